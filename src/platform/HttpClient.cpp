@@ -1,0 +1,108 @@
+#include "HttpClient.h"
+
+#include <QUrl>
+#include <atomic>
+#include <curl/curl.h>
+#include <memory>
+#include <mutex>
+
+namespace platform {
+namespace {
+
+std::atomic<long> connectSeconds{15};
+std::atomic<long> stallSeconds{30};
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* target) {
+    static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+QString decodeBody(const QByteArray& body) {
+    QByteArrayView view(body);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        view = view.sliced(3);
+    return QString::fromUtf8(view);
+}
+
+// Runs one request; `post` is null for a GET.
+OptionalText perform(const QString& url, const QByteArray* post) {
+    initCurlOnce();
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl)
+        return std::nullopt;
+    const QByteArray address = url.toUtf8();
+    QByteArray body;
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds.load());
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    if (post) {
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, post->constData());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, static_cast<long>(post->size()));
+    }
+    if (curl_easy_perform(h) != CURLE_OK)
+        return std::nullopt;
+    return decodeBody(body);
+}
+
+QByteArray formEncode(const QString& text) {
+    QByteArray encoded = QUrl::toPercentEncoding(text, " ");
+    encoded.replace(' ', '+');
+    return encoded;
+}
+
+} // namespace
+
+OptionalText HttpClient::Get(const QString& url) {
+    return perform(url, nullptr);
+}
+
+OptionalText HttpClient::PostForm(const QString& url,
+                                  const std::vector<std::pair<QString, QString>>& fields) {
+    const QByteArray body = FormBody(fields);
+    return perform(url, &body);
+}
+
+QByteArray HttpClient::FormBody(const std::vector<std::pair<QString, QString>>& fields) {
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(formEncode(name)).append('=').append(formEncode(value));
+    }
+    return body;
+}
+
+QString HttpClient::EncodeQueryValue(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+HttpClient::Limits HttpClient::CurrentLimits() {
+    return {std::chrono::seconds(connectSeconds.load()), std::chrono::seconds(stallSeconds.load())};
+}
+
+void HttpClient::SetLimits(Limits limits) {
+    connectSeconds = static_cast<long>(limits.connectTimeout.count());
+    stallSeconds = static_cast<long>(limits.stallTimeout.count());
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Text.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// Blocking HTTP on libcurl. Every call runs to the end of the reply on the calling
+// thread; calls from several threads at once are safe. The body is read as UTF-8
+// whatever the status (a leading byte-order mark dropped); any transport failure gives
+// an absent reply. URLs are never logged: they carry access tokens.
+class HttpClient {
+public:
+    // Limits that end a request that would otherwise hang for ever.
+    struct Limits {
+        std::chrono::seconds connectTimeout{15};
+        // A transfer slower than 1 byte/s for this long is aborted.
+        std::chrono::seconds stallTimeout{30};
+    };
+
+    static OptionalText Get(const QString& url);
+    // A form-encoded POST (application/x-www-form-urlencoded) of `fields` in order.
+    static OptionalText PostForm(const QString& url,
+                                 const std::vector<std::pair<QString, QString>>& fields);
+
+    // The form body for `fields`: names and values form-encoded, a blank as '+'.
+    static QByteArray FormBody(const std::vector<std::pair<QString, QString>>& fields);
+
+    // Percent-encodes a value for a URL query: UTF-8, RFC 3986 unreserved kept.
+    static QString EncodeQueryValue(const QString& value);
+
+    static Limits CurrentLimits();
+    static void SetLimits(Limits limits);
+};
+
+} // namespace platform

@@ -1,0 +1,116 @@
+#include "LocalSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+namespace platform {
+
+SettingTypeError::SettingTypeError(const QString& key)
+    : std::runtime_error(("setting '" + key + "' holds a value of another type").toStdString()) {}
+
+SettingWriteError::SettingWriteError(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
+
+LocalSettings::LocalSettings(QString filePath)
+    : m_path(std::move(filePath)) {}
+
+void LocalSettings::ensureLoaded() const {
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_values = {};
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    // A damaged file reads as empty; it is replaced by the next write.
+    if (doc.isObject())
+        m_values = doc.object();
+}
+
+bool LocalSettings::contains(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    ensureLoaded();
+    return m_values.contains(key);
+}
+
+std::optional<bool> LocalSettings::boolValue(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    ensureLoaded();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    if (!it->isBool())
+        throw SettingTypeError(key);
+    return it->toBool();
+}
+
+std::optional<QString> LocalSettings::textValue(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    ensureLoaded();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    if (!it->isString())
+        throw SettingTypeError(key);
+    return it->toString();
+}
+
+std::optional<double> LocalSettings::numberValue(const QString& key) const {
+    std::lock_guard lock(m_mutex);
+    ensureLoaded();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    if (!it->isDouble())
+        throw SettingTypeError(key);
+    return it->toDouble();
+}
+
+void LocalSettings::setBool(const QString& key, bool value) {
+    store(key, QJsonValue(value));
+}
+
+void LocalSettings::setText(const QString& key, const QString& value) {
+    store(key, QJsonValue(value));
+}
+
+void LocalSettings::setNumber(const QString& key, double value) {
+    store(key, QJsonValue(value));
+}
+
+void LocalSettings::remove(const QString& key) {
+    std::lock_guard lock(m_mutex);
+    ensureLoaded();
+    if (!m_values.contains(key))
+        return;
+    m_values.remove(key);
+    save();
+}
+
+void LocalSettings::reload() {
+    std::lock_guard lock(m_mutex);
+    m_loaded = false;
+}
+
+void LocalSettings::store(const QString& key, const QJsonValue& value) {
+    std::lock_guard lock(m_mutex);
+    ensureLoaded();
+    m_values.insert(key, value);
+    save();
+}
+
+void LocalSettings::save() const {
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw SettingWriteError(file.errorString());
+    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        throw SettingWriteError(file.errorString());
+}
+
+} // namespace platform

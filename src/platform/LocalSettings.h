@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace platform {
+
+// Raised when a key holds a value of another type than the one asked for.
+class SettingTypeError : public std::runtime_error {
+public:
+    explicit SettingTypeError(const QString& key);
+};
+
+// Raised when the settings file cannot be written.
+class SettingWriteError : public std::runtime_error {
+public:
+    explicit SettingWriteError(const QString& message);
+};
+
+// The per-user local settings container: typed values (bool, text, number kept
+// apart) in a JSON file, replaced atomically on every change. A read never writes.
+class LocalSettings {
+public:
+    explicit LocalSettings(QString filePath);
+
+    const QString& filePath() const { return m_path; }
+
+    bool contains(const QString& key) const;
+
+    // Absent when the key is not stored; SettingTypeError when it holds another type.
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<QString> textValue(const QString& key) const;
+    std::optional<double> numberValue(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setText(const QString& key, const QString& value);
+    void setNumber(const QString& key, double value);
+    void remove(const QString& key);
+
+    // Drops the in-memory copy so the next access reads the file again.
+    void reload();
+
+private:
+    void ensureLoaded() const;
+    void store(const QString& key, const QJsonValue& value);
+    void save() const;
+
+    QString m_path;
+    mutable std::mutex m_mutex;
+    mutable bool m_loaded = false;
+    mutable QJsonObject m_values;
+};
+
+} // namespace platform

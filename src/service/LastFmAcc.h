@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace SDK {
+
+// The Last.fm account. It has no fields of its own: every property reads and writes
+// its stored value, so all instances see the same account. Every assignment stores
+// first and then notifies, also when the value is unchanged.
+class LastFmAcc : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
+    Q_PROPERTY(QString sig READ sig WRITE setSig NOTIFY sigChanged)
+    Q_PROPERTY(bool scrobble READ scrobble WRITE setScrobble NOTIFY scrobbleChanged)
+
+public:
+    explicit LastFmAcc(QObject* parent = nullptr);
+
+    QString name() const;
+    void setName(const QString& value);
+    // The session key; empty while not signed in.
+    QString key() const;
+    void setKey(const QString& value);
+    QString sig() const;
+    void setSig(const QString& value);
+    bool scrobble() const;
+    void setScrobble(bool value);
+
+    // The Last.fm sign-out: empties key, then name, and switches scrobbling off; sig stays.
+    Q_INVOKABLE void UserDataLocalClear();
+
+    static inline const QString kScrobbleSetting = QStringLiteral("scrobble");
+
+signals:
+    void PropertyChanged(const QString& name);
+    void nameChanged();
+    void keyChanged();
+    void sigChanged();
+    void scrobbleChanged();
+
+private:
+    void notify(const QString& name, void (LastFmAcc::*signal)());
+};
+
+} // namespace SDK

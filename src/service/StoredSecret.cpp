@@ -1,0 +1,35 @@
+#include "StoredSecret.h"
+
+#include "platform/ApplicationData.h"
+#include "platform/PasswordVault.h"
+
+namespace SDK {
+
+StoredSecret::StoredSecret(QString vaultUser, QString legacySettingKey)
+    : m_vaultUser(std::move(vaultUser))
+    , m_legacyKey(std::move(legacySettingKey)) {}
+
+platform::OptionalText StoredSecret::read() const {
+    auto& vault = platform::PasswordVault::Current();
+    if (auto secret = vault.Retrieve(kVaultResource, m_vaultUser))
+        return secret;
+    auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
+    auto legacy = settings.textValue(m_legacyKey);
+    if (!legacy)
+        return std::nullopt;
+    vault.Add(kVaultResource, m_vaultUser, *legacy);
+    settings.remove(m_legacyKey);
+    return legacy;
+}
+
+void StoredSecret::write(const platform::OptionalText& value) const {
+    auto& vault = platform::PasswordVault::Current();
+    if (value && !value->isEmpty()) {
+        vault.Add(kVaultResource, m_vaultUser, *value);
+        return;
+    }
+    vault.Remove(kVaultResource, m_vaultUser);
+    platform::ApplicationData::Current().LocalSettingsContainer().remove(m_legacyKey);
+}
+
+} // namespace SDK

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Text.h"
+
+namespace SDK {
+
+using platform::OptionalText;
+
+// The signed-in social-network account. Process-wide values; the REST calls read them
+// from worker tasks while the UI thread may assign them, so each access is guarded.
+class UserData {
+public:
+    static OptionalText accessToken();
+    static void setAccessToken(const OptionalText& value);
+    static OptionalText userId();
+    static void setUserId(const OptionalText& value);
+    static OptionalText photo();
+    static void setPhoto(const OptionalText& value);
+    static OptionalText name();
+    static void setName(const OptionalText& value);
+
+    // True when both the token and the user identifier are present.
+    static bool IsStored();
+
+    // Sets accessToken and userId from their stores (absent when not stored).
+    static void UserDataLocalLoad();
+    // Writes accessToken and userId; an absent value removes the stored one.
+    static void UserDataLocalSave();
+    // Removes the stored token and "userid", then sets all four members absent.
+    static void UserDataLocalClear();
+};
+
+// Turns the validation redirect's fragment into the account.
+class AccessDataExtracting {
+public:
+    static void GetData(const OptionalText& dataString);
+};
+
+} // namespace SDK

@@ -1,0 +1,149 @@
+#include "TestEnvironment.h"
+#include "platform/ApplicationData.h"
+#include "platform/Configuration.h"
+#include "platform/LocalSettings.h"
+#include "platform/PasswordVault.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform;
+
+class PlatformBasicsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void settingsKeepTypesApart();
+    void settingsSurviveReloadAndReadNeverWrites();
+    void settingsRemove();
+    void applicationDataHonoursEnvironment();
+    void configurationRoundTrip();
+    void configurationMissingKeyFails();
+    void configurationLocatePath_data();
+    void configurationLocatePath();
+    void memoryVault();
+};
+
+void PlatformBasicsTest::settingsKeepTypesApart() {
+    QTemporaryDir dir;
+    LocalSettings settings(dir.filePath("s.json"));
+    settings.setBool("b", true);
+    settings.setText("t", "1");
+    settings.setNumber("n", 2.5);
+    QCOMPARE(settings.boolValue("b"), std::optional<bool>(true));
+    QCOMPARE(settings.textValue("t"), std::optional<QString>("1"));
+    QCOMPARE(settings.numberValue("n"), std::optional<double>(2.5));
+    QVERIFY_THROWS_EXCEPTION(SettingTypeError, settings.textValue("b"));
+    QVERIFY_THROWS_EXCEPTION(SettingTypeError, settings.boolValue("t"));
+    QVERIFY_THROWS_EXCEPTION(SettingTypeError, settings.numberValue("t"));
+    QVERIFY(!settings.boolValue("missing").has_value());
+    // An empty text is a stored value, not a missing one.
+    settings.setText("empty", "");
+    QCOMPARE(settings.textValue("empty"), std::optional<QString>(QString("")));
+}
+
+void PlatformBasicsTest::settingsSurviveReloadAndReadNeverWrites() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/s.json");
+    {
+        LocalSettings settings(path);
+        QVERIFY(!settings.textValue("x").has_value());
+        QVERIFY2(!QFileInfo::exists(path), "a read must not create the file");
+        settings.setText("x", "Привет");
+    }
+    LocalSettings again(path);
+    QCOMPARE(again.textValue("x"), std::optional<QString>("Привет"));
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir.filePath("sub")).entryList(QDir::Files), QStringList{"s.json"});
+}
+
+void PlatformBasicsTest::settingsRemove() {
+    QTemporaryDir dir;
+    LocalSettings settings(dir.filePath("s.json"));
+    settings.setText("x", "1");
+    settings.remove("x");
+    settings.remove("never-there");
+    settings.reload();
+    QVERIFY(!settings.contains("x"));
+}
+
+void PlatformBasicsTest::applicationDataHonoursEnvironment() {
+    test::TestEnvironment env;
+    auto& data = ApplicationData::Current();
+    QCOMPARE(data.LocalFolder(), env.localFolder());
+    QCOMPARE(data.MusicLibrary(), env.musicFolder());
+    QCOMPARE(data.LocalSettingsContainer().filePath(), env.settingsFile());
+    QVERIFY(QFileInfo(data.LocalFolder()).isDir());
+}
+
+void PlatformBasicsTest::configurationRoundTrip() {
+    QTemporaryDir dir;
+    Configuration config;
+    config.restBase = "http://127.0.0.1:1/method/";
+    config.tokenEndpoint = "http://127.0.0.1:1/token?a=b,c";
+    config.validationRedirect = "https://example.invalid/blank.html";
+    config.clientId = "1234";
+    config.clientSecret = "s;e#c=r,et";
+    config.lastFmAuthPage = "http://127.0.0.1:1/api/auth/?";
+    config.lastFmService = "http://127.0.0.1:1/2.0/";
+    config.lastFmRedirectUri = "http://127.0.0.1";
+    config.lastFmApiKey = "0123456789abcdef0123456789abcdef";
+    config.lastFmSecret = "fedcba9876543210fedcba9876543210";
+    const QString path = dir.filePath("zandole.conf");
+    Configuration::WriteFile(config, path);
+    const Configuration read = Configuration::FromFile(path);
+    QCOMPARE(read.restBase, config.restBase);
+    QCOMPARE(read.tokenEndpoint, config.tokenEndpoint);
+    QCOMPARE(read.clientSecret, config.clientSecret);
+    QCOMPARE(read.lastFmAuthPage, config.lastFmAuthPage);
+    QCOMPARE(read.lastFmSecret, config.lastFmSecret);
+}
+
+void PlatformBasicsTest::configurationMissingKeyFails() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("c.conf"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[ormelo]\nrest_base = http://x/method/\n");
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(ConfigurationError, Configuration::FromFile(file.fileName()));
+    QVERIFY_THROWS_EXCEPTION(ConfigurationError, Configuration::FromFile(dir.filePath("none")));
+}
+
+void PlatformBasicsTest::configurationLocatePath_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("option") << QStringList{"app", "--config", "/a.conf"} << "/env.conf"
+                            << "/a.conf";
+    QTest::newRow("option=") << QStringList{"app", "--config=/b.conf"} << ""
+                             << "/b.conf";
+    QTest::newRow("environment") << QStringList{"app"} << "/env.conf"
+                                 << "/env.conf";
+}
+
+void PlatformBasicsTest::configurationLocatePath() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(QString, expected);
+    qputenv("ZANDOLE_CONFIG", environment.toUtf8());
+    QCOMPARE(Configuration::LocatePath(arguments), expected);
+    qunsetenv("ZANDOLE_CONFIG");
+}
+
+void PlatformBasicsTest::memoryVault() {
+    MemoryPasswordVault vault;
+    QVERIFY(!vault.Retrieve("r", "u").has_value());
+    vault.Add("r", "u", "one");
+    vault.Add("r", "u", "two");
+    vault.Add("r", "other", "three");
+    QCOMPARE(vault.Retrieve("r", "u"), std::optional<QString>("two"));
+    vault.Remove("r", "u");
+    vault.Remove("r", "u");
+    QVERIFY(!vault.Retrieve("r", "u").has_value());
+    QCOMPARE(vault.Retrieve("r", "other"), std::optional<QString>("three"));
+}
+
+QTEST_GUILESS_MAIN(PlatformBasicsTest)
+#include "tst_platform_basics.moc"

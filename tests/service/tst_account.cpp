@@ -1,0 +1,166 @@
+#include "TestEnvironment.h"
+#include "platform/ApplicationData.h"
+#include "platform/PasswordVault.h"
+#include "service/LastFmAcc.h"
+#include "service/StoredSecret.h"
+#include "service/UserData.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace SDK;
+using platform::OptionalText;
+
+namespace {
+platform::LocalSettings& settings() {
+    return platform::ApplicationData::Current().LocalSettingsContainer();
+}
+} // namespace
+
+class AccountTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_env = std::make_unique<test::TestEnvironment>();
+        UserData::setAccessToken(std::nullopt);
+        UserData::setUserId(std::nullopt);
+        UserData::setName(std::nullopt);
+        UserData::setPhoto(std::nullopt);
+    }
+    void cleanup() { m_env.reset(); }
+
+    void nothingStoredLoadsAbsent();
+    void saveLoadClear();
+    void legacyTokenMovesIntoVault();
+    void legacyLastKeyMovesIntoVault();
+    void getData_data();
+    void getData();
+    void lastFmDefaults();
+    void lastFmClearOrderKeepsSig();
+    void lastFmEveryAssignmentNotifies();
+
+private:
+    std::unique_ptr<test::TestEnvironment> m_env;
+};
+
+void AccountTest::nothingStoredLoadsAbsent() {
+    UserData::UserDataLocalLoad();
+    QVERIFY(!UserData::accessToken());
+    QVERIFY(!UserData::userId());
+    QVERIFY(!UserData::IsStored());
+}
+
+void AccountTest::saveLoadClear() {
+    UserData::setAccessToken(QString("tok"));
+    UserData::setUserId(QString("42"));
+    UserData::setName(QString("Имя"));
+    UserData::UserDataLocalSave();
+    // The token goes to the vault, never to the settings file.
+    QVERIFY(!settings().contains("token"));
+    QCOMPARE(settings().textValue("userid"), std::optional<QString>("42"));
+    UserData::setAccessToken(std::nullopt);
+    UserData::UserDataLocalLoad();
+    QCOMPARE(UserData::accessToken(), OptionalText("tok"));
+    QCOMPARE(UserData::name(), OptionalText("Имя")); // load leaves name alone
+    UserData::UserDataLocalClear();
+    QVERIFY(!UserData::accessToken() && !UserData::userId() && !UserData::name() &&
+            !UserData::photo());
+    QVERIFY(!settings().contains("userid"));
+    QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"));
+}
+
+void AccountTest::legacyTokenMovesIntoVault() {
+    settings().setText("token", "old-token");
+    settings().setText("userid", "7");
+    UserData::UserDataLocalLoad();
+    QCOMPARE(UserData::accessToken(), OptionalText("old-token"));
+    QCOMPARE(UserData::userId(), OptionalText("7"));
+    QVERIFY(!settings().contains("token"));
+    QCOMPARE(platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"),
+             OptionalText("old-token"));
+    // A second load finds it in the vault.
+    UserData::UserDataLocalLoad();
+    QCOMPARE(UserData::accessToken(), OptionalText("old-token"));
+}
+
+void AccountTest::legacyLastKeyMovesIntoVault() {
+    settings().setText("last_key", "old-session");
+    LastFmAcc account;
+    QCOMPARE(account.key(), QString("old-session"));
+    QVERIFY(!settings().contains("last_key"));
+    QCOMPARE(LastFmAcc().key(), QString("old-session"));
+}
+
+void AccountTest::getData_data() {
+    QTest::addColumn<OptionalText>("fragment");
+    QTest::addColumn<OptionalText>("token");
+    QTest::addColumn<OptionalText>("userId");
+    QTest::newRow("three parts") << OptionalText("access_token=abc&expires_in=0&user_id=42")
+                                 << OptionalText("abc") << OptionalText("42");
+    QTest::newRow("user only keeps earlier token")
+        << OptionalText("user_id=7") << OptionalText("earlier") << OptionalText("7");
+    QTest::newRow("bare name ignored")
+        << OptionalText("access_token&user_id=1") << OptionalText("earlier") << OptionalText("1");
+    QTest::newRow("value ends at next '='")
+        << OptionalText("access_token=a=b&user_id=5=6") << OptionalText("a") << OptionalText("5");
+    QTest::newRow("empty value") << OptionalText("access_token=&user_id=3") << OptionalText("")
+                                 << OptionalText("3");
+}
+
+void AccountTest::getData() {
+    QFETCH(OptionalText, fragment);
+    QFETCH(OptionalText, token);
+    QFETCH(OptionalText, userId);
+    UserData::setAccessToken(QString("earlier"));
+    AccessDataExtracting::GetData(fragment);
+    QCOMPARE(UserData::accessToken(), token);
+    QCOMPARE(UserData::userId(), userId);
+    // Saved whether or not a part matched.
+    QCOMPARE(settings().textValue("userid"), userId);
+}
+
+void AccountTest::lastFmDefaults() {
+    LastFmAcc account;
+    QCOMPARE(account.name(), QString(""));
+    QCOMPARE(account.key(), QString(""));
+    QCOMPARE(account.sig(), QString(""));
+    QCOMPARE(account.scrobble(), false);
+    QVERIFY2(!QFile::exists(m_env->settingsFile()), "reading must not write");
+}
+
+void AccountTest::lastFmClearOrderKeepsSig() {
+    LastFmAcc account;
+    account.setName("user");
+    account.setKey("session");
+    account.setSig("signature");
+    account.setScrobble(true);
+    QSignalSpy spy(&account, &LastFmAcc::PropertyChanged);
+    account.UserDataLocalClear();
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toString(), QString("key"));
+    QCOMPARE(spy.at(1).at(0).toString(), QString("name"));
+    QCOMPARE(spy.at(2).at(0).toString(), QString("scrobble"));
+    QCOMPARE(account.sig(), QString("signature"));
+    QCOMPARE(account.key(), QString(""));
+    QVERIFY(!account.scrobble());
+    QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "lastfm_session_key"));
+}
+
+void AccountTest::lastFmEveryAssignmentNotifies() {
+    LastFmAcc first;
+    LastFmAcc second;
+    QSignalSpy spy(&first, &LastFmAcc::PropertyChanged);
+    QSignalSpy nameSpy(&first, &LastFmAcc::nameChanged);
+    first.setName("same");
+    first.setName("same");
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(nameSpy.count(), 2);
+    // Every instance sees the stored values.
+    QCOMPARE(second.name(), QString("same"));
+    first.setScrobble(true);
+    QCOMPARE(settings().boolValue(LastFmAcc::kScrobbleSetting), std::optional<bool>(true));
+}
+
+QTEST_GUILESS_MAIN(AccountTest)
+#include "tst_account.moc"

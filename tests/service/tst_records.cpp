@@ -1,0 +1,142 @@
+#include "service/AudioTracks.h"
+#include "service/Constants.h"
+#include "service/Lists.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtConcurrent>
+#include <QtTest>
+
+using namespace SDK::Data;
+using platform::BackgroundTransferStatus;
+
+class RecordsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newRecordDefaults();
+    void everyAssignmentNotifies_data();
+    void everyAssignmentNotifies();
+    void noHandlerOnlyStores();
+    void sharedRecordShowsChangeEverywhere();
+    void recordsMadeOnWorkersBelongToUiThread();
+    void listsStartEmpty();
+    void activeDownloadsEmitsPreciseRowSignals();
+    void constants();
+};
+
+void RecordsTest::newRecordDefaults() {
+    AudioTracks t;
+    QVERIFY(t.Focused());
+    QVERIFY(!t.Added() && !t.LocalStatus() && !t.PlaybackStatus());
+    QCOMPARE(t.DownloadStatus(), BackgroundTransferStatus::Idle);
+    QCOMPARE(t.Percent(), 0.0);
+    QCOMPARE(t.length, 0);
+    QVERIFY(!t.aid && !t.url && !t.title && !t.post && !t.BytesDownload());
+    QVERIFY(!t.download && !t.file);
+}
+
+void RecordsTest::everyAssignmentNotifies_data() {
+    QTest::addColumn<QString>("member");
+    for (const char* m : {"Added", "Focused", "LocalStatus", "PlaybackStatus", "DownloadStatus",
+                          "Percent", "BytesDownload"})
+        QTest::newRow(m) << QString(m);
+}
+
+void RecordsTest::everyAssignmentNotifies() {
+    QFETCH(QString, member);
+    AudioTracks t;
+    QSignalSpy named(&t, &AudioTracks::PropertyChanged);
+    const QMetaProperty property =
+        t.metaObject()->property(t.metaObject()->indexOfProperty(member.toLatin1()));
+    QSignalSpy own(&t, property.notifySignal());
+    // Assign the current value twice: each assignment notifies.
+    for (int i = 0; i < 2; ++i) {
+        if (member == "Added")
+            t.setAdded(t.Added());
+        if (member == "Focused")
+            t.setFocused(t.Focused());
+        if (member == "LocalStatus")
+            t.setLocalStatus(t.LocalStatus());
+        if (member == "PlaybackStatus")
+            t.setPlaybackStatus(t.PlaybackStatus());
+        if (member == "DownloadStatus")
+            t.setDownloadStatus(t.DownloadStatus());
+        if (member == "Percent")
+            t.setPercent(t.Percent());
+        if (member == "BytesDownload")
+            t.setBytesDownload(t.BytesDownload());
+    }
+    QCOMPARE(named.count(), 2);
+    QCOMPARE(named.at(0).at(0).toString(), member);
+    QCOMPARE(own.count(), 2);
+}
+
+void RecordsTest::noHandlerOnlyStores() {
+    AudioTracks t;
+    t.setPercent(42);
+    t.setBytesDownload(QString(""));
+    QCOMPARE(t.Percent(), 42.0);
+    // Empty stays different from absent.
+    QVERIFY(t.BytesDownload().has_value() && t.BytesDownload()->isEmpty());
+}
+
+void RecordsTest::sharedRecordShowsChangeEverywhere() {
+    auto track = std::make_shared<AudioTracks>();
+    AudioTrackList page{track};
+    Data::Lists::ActiveDownloads().append(track);
+    QSignalSpy spy(track.get(), &AudioTracks::PercentChanged);
+    Data::Lists::ActiveDownloads().at(0)->setPercent(50);
+    QCOMPARE(page.first()->Percent(), 50.0);
+    QCOMPARE(spy.count(), 1);
+    Data::Lists::ActiveDownloads().clear();
+}
+
+void RecordsTest::recordsMadeOnWorkersBelongToUiThread() {
+    auto track = QtConcurrent::run([] { return std::make_shared<AudioTracks>(); }).result();
+    QCOMPARE(track->thread(), QCoreApplication::instance()->thread());
+}
+
+void RecordsTest::listsStartEmpty() {
+    QVERIFY(Data::Lists::MyAudio().isEmpty());
+    QVERIFY(Data::Lists::LocalTracks().isEmpty());
+    QVERIFY(Data::Lists::PlayList().isEmpty());
+    QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
+}
+
+void RecordsTest::activeDownloadsEmitsPreciseRowSignals() {
+    auto& downloads = Data::Lists::ActiveDownloads();
+    QAbstractItemModelTester tester(&downloads,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(&downloads, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&downloads, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&downloads, &QAbstractItemModel::modelReset);
+    auto a = std::make_shared<AudioTracks>();
+    auto b = std::make_shared<AudioTracks>();
+    auto c = std::make_shared<AudioTracks>();
+    downloads.append(a);
+    downloads.append(b);
+    downloads.insert(1, c);
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(inserted.at(2).at(1).toInt(), 1);
+    QCOMPARE(downloads.items(), (AudioTrackList{a, c, b}));
+    QVERIFY(downloads.removeOne(c));
+    QVERIFY(!downloads.removeOne(c));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 1);
+    QCOMPARE(downloads.get(1), b.get());
+    downloads.clear();
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(downloads.count(), 0);
+}
+
+void RecordsTest::constants() {
+    using namespace Zandole::Strings;
+    QCOMPARE(Constants::infoIcon, QString(QChar(0xE783)));
+    QCOMPARE(Constants::errorIcon.size(), 1);
+    QCOMPARE(PlayerKeys::Length, QString("length"));
+    QCOMPARE(static_cast<int>(Zandole::audioSource::news), 3);
+}
+
+QTEST_GUILESS_MAIN(RecordsTest)
+#include "tst_records.moc"

@@ -1,0 +1,32 @@
+#include "TestEnvironment.h"
+
+#include "platform/ApplicationData.h"
+#include "platform/PasswordVault.h"
+
+namespace test {
+
+TestEnvironment::TestEnvironment() {
+    qputenv("ZANDOLE_LOCAL_FOLDER", localFolder().toUtf8());
+    qputenv("ZANDOLE_DATA_DIR", (path() + "/data").toUtf8());
+    qputenv("ZANDOLE_MUSIC_DIR", musicFolder().toUtf8());
+    qputenv("ZANDOLE_SETTINGS_FILE", settingsFile().toUtf8());
+    platform::ApplicationData::Reset();
+    platform::PasswordVault::SetCurrent(std::make_shared<platform::MemoryPasswordVault>());
+}
+
+TestEnvironment::~TestEnvironment() {
+    platform::ApplicationData::Reset();
+    platform::PasswordVault::SetCurrent(nullptr);
+}
+
+QString TestEnvironment::localFolder() const {
+    return path() + "/local";
+}
+QString TestEnvironment::musicFolder() const {
+    return path() + "/music";
+}
+QString TestEnvironment::settingsFile() const {
+    return path() + "/config/settings.json";
+}
+
+} // namespace test

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace test {
+
+// One request as the server received it.
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray path;
+    QByteArray rawQuery; // the query exactly as sent, without '?'
+    QByteArray body;
+    QByteArray contentType;
+};
+
+struct ScriptedReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/xml; charset=utf-8";
+};
+
+// A loopback HTTP server on a free port that records every request and answers each
+// with a reply chosen by a handler (or a fixed reply).
+class TestHttpServer {
+public:
+    using Handler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+    TestHttpServer();
+    ~TestHttpServer();
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:PORT"
+    QString baseUrl() const;
+
+    void setReply(ScriptedReply reply);
+    void setHandler(Handler handler);
+
+    std::vector<RecordedRequest> requests() const;
+    RecordedRequest lastRequest() const;
+    void clearRequests();
+
+private:
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    Handler m_handler;
+    std::vector<RecordedRequest> m_requests;
+};
+
+} // namespace test
