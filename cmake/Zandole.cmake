@@ -37,3 +37,13 @@ function(zandole_test)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt of its own.
+function(zandole_add_area_dirs)
+    file(GLOB areas LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(area ${areas})
+        if(IS_DIRECTORY ${area} AND EXISTS ${area}/CMakeLists.txt)
+            add_subdirectory(${area})
+        endif()
+    endforeach()
+endfunction()

@@ -37,37 +37,31 @@ bool LocalSettings::contains(const QString& key) const {
     return m_values.contains(key);
 }
 
-std::optional<bool> LocalSettings::boolValue(const QString& key) const {
+std::optional<QJsonValue> LocalSettings::typedValue(const QString& key,
+                                                    QJsonValue::Type type) const {
     std::lock_guard lock(m_mutex);
     ensureLoaded();
     const auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
         return std::nullopt;
-    if (!it->isBool())
+    if (it->type() != type)
         throw SettingTypeError(key);
-    return it->toBool();
+    return *it;
+}
+
+std::optional<bool> LocalSettings::boolValue(const QString& key) const {
+    const auto value = typedValue(key, QJsonValue::Bool);
+    return value ? std::optional<bool>(value->toBool()) : std::nullopt;
 }
 
 std::optional<QString> LocalSettings::textValue(const QString& key) const {
-    std::lock_guard lock(m_mutex);
-    ensureLoaded();
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    if (!it->isString())
-        throw SettingTypeError(key);
-    return it->toString();
+    const auto value = typedValue(key, QJsonValue::String);
+    return value ? std::optional<QString>(value->toString()) : std::nullopt;
 }
 
 std::optional<double> LocalSettings::numberValue(const QString& key) const {
-    std::lock_guard lock(m_mutex);
-    ensureLoaded();
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    if (!it->isDouble())
-        throw SettingTypeError(key);
-    return it->toDouble();
+    const auto value = typedValue(key, QJsonValue::Double);
+    return value ? std::optional<double>(value->toDouble()) : std::nullopt;
 }
 
 void LocalSettings::setBool(const QString& key, bool value) {

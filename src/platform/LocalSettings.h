@@ -45,6 +45,8 @@ public:
 
 private:
     void ensureLoaded() const;
+    // The stored value of `key`; SettingTypeError when it is not of `type`.
+    std::optional<QJsonValue> typedValue(const QString& key, QJsonValue::Type type) const;
     void store(const QString& key, const QJsonValue& value);
     void save() const;
 

@@ -18,46 +18,43 @@ void AudioTracks::OnPropertyChanged(const QString& name) {
         emit PropertyChanged(name);
 }
 
+template <typename T>
+void AudioTracks::assign(T& member, const T& value, void (AudioTracks::*signal)(),
+                         const QString& name) {
+    member = value;
+    emit(this->*signal)();
+    OnPropertyChanged(name);
+}
+
 void AudioTracks::setAdded(bool value) {
-    m_added = value;
-    emit AddedChanged();
-    OnPropertyChanged(QStringLiteral("Added"));
+    assign(m_added, value, &AudioTracks::AddedChanged, QStringLiteral("Added"));
 }
 
 void AudioTracks::setFocused(bool value) {
-    m_focused = value;
-    emit FocusedChanged();
-    OnPropertyChanged(QStringLiteral("Focused"));
+    assign(m_focused, value, &AudioTracks::FocusedChanged, QStringLiteral("Focused"));
 }
 
 void AudioTracks::setLocalStatus(bool value) {
-    m_localStatus = value;
-    emit LocalStatusChanged();
-    OnPropertyChanged(QStringLiteral("LocalStatus"));
+    assign(m_localStatus, value, &AudioTracks::LocalStatusChanged, QStringLiteral("LocalStatus"));
 }
 
 void AudioTracks::setPlaybackStatus(bool value) {
-    m_playbackStatus = value;
-    emit PlaybackStatusChanged();
-    OnPropertyChanged(QStringLiteral("PlaybackStatus"));
+    assign(m_playbackStatus, value, &AudioTracks::PlaybackStatusChanged,
+           QStringLiteral("PlaybackStatus"));
 }
 
 void AudioTracks::setDownloadStatus(platform::BackgroundTransferStatus value) {
-    m_downloadStatus = value;
-    emit DownloadStatusChanged();
-    OnPropertyChanged(QStringLiteral("DownloadStatus"));
+    assign(m_downloadStatus, value, &AudioTracks::DownloadStatusChanged,
+           QStringLiteral("DownloadStatus"));
 }
 
 void AudioTracks::setPercent(double value) {
-    m_percent = value;
-    emit PercentChanged();
-    OnPropertyChanged(QStringLiteral("Percent"));
+    assign(m_percent, value, &AudioTracks::PercentChanged, QStringLiteral("Percent"));
 }
 
 void AudioTracks::setBytesDownload(const OptionalText& value) {
-    m_bytesDownload = value;
-    emit BytesDownloadChanged();
-    OnPropertyChanged(QStringLiteral("BytesDownload"));
+    assign(m_bytesDownload, value, &AudioTracks::BytesDownloadChanged,
+           QStringLiteral("BytesDownload"));
 }
 
 } // namespace SDK::Data

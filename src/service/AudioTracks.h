@@ -83,6 +83,10 @@ signals:
     void BytesDownloadChanged();
 
 private:
+    // Stores, then raises the member's own signal and PropertyChanged(name).
+    template <typename T>
+    void assign(T& member, const T& value, void (AudioTracks::*signal)(), const QString& name);
+
     int downloadStatusValue() const { return static_cast<int>(m_downloadStatus); }
     QString bytesDownloadText() const { return m_bytesDownload.value_or(QString()); }
     QString artistText() const { return artist.value_or(QString()); }
