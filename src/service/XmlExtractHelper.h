@@ -84,9 +84,8 @@ private:
     static OptionalText GetUserByPost(const Detail::PostReply& reply, const QString& id);
     static OptionalText GetGroupByPost(const Detail::PostReply& reply, const QString& id);
 
-    static std::optional<Data::AudioTrackList> extractPosts(const OptionalText& xmlData,
-                                                            const char* postName,
-                                                            const char* authorName);
+    static std::optional<Data::AudioTrackList>
+    extractPosts(const OptionalText& xmlData, const char* postName, const char* authorName);
 };
 
 } // namespace SDK

@@ -56,7 +56,7 @@ public:
     // (a download status without a name, a text that XML 1.0 cannot hold) or the file
     // cannot be created or written; the previous file then stays. Call with the
     // collection on its own (the UI) thread.
-    static void Serialize(const Data::TrackCollection* data, const QString& filename);
+    static void Serialize(const ::Data::TrackCollection* data, const QString& filename);
     // The same for a plain list; null entries are written as nil entries.
     static void Serialize(const Data::AudioTrackList* data, const QString& filename);
 
