@@ -1,0 +1,127 @@
+#include "ListFileFormats.h"
+#include "XmlReading.h"
+#include "XmlWriter.h"
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+namespace SDK::Detail {
+namespace {
+
+using Data::AudioTrackList;
+using Data::AudioTracks;
+using platform::OptionalText;
+
+// The seven elements of an item, in the order they are written.
+struct Member {
+    const char* element;
+    OptionalText AudioTracks::*field;
+};
+constexpr std::array<Member, 7> members{{
+    {"aid", &AudioTracks::aid},
+    {"local_uri", &AudioTracks::localUri},
+    {"url", &AudioTracks::url},
+    {"title", &AudioTracks::title},
+    {"artist", &AudioTracks::artist},
+    {"owner", &AudioTracks::owner_id},
+    {"duration", &AudioTracks::duration},
+}};
+
+// An unprefixed element whose parent is in no namespace is in none itself unless it
+// declares a default namespace.
+bool inNoNamespace(pugi::xml_node element) {
+    const pugi::xml_attribute declaration = element.attribute("xmlns");
+    return !declaration || *declaration.value() == '\0';
+}
+
+pugi::xml_node firstMember(pugi::xml_node item, const char* name) {
+    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling())
+        if (hasName(child, name) && inNoNamespace(child))
+            return child;
+    return {};
+}
+
+} // namespace
+
+QByteArray writeLocalTracks(const AudioTrackList& tracks, QString& error) {
+    XmlWriter writer;
+    writer.startElement("AudioTracks");
+    for (const auto& track : tracks) {
+        if (!track) {
+            error = QStringLiteral("The list holds an absent record.");
+            return {};
+        }
+        writer.startElement("item");
+        for (const Member& member : members) {
+            const OptionalText& value = (*track).*member.field;
+            if (value)
+                writer.textElement(member.element, *value);
+            else
+                writer.emptyElement(member.element);
+        }
+        writer.endElement();
+    }
+    writer.endElement();
+    if (writer.failed()) {
+        error = writer.errorString();
+        return {};
+    }
+    return writer.finish();
+}
+
+std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) {
+    ParsedXml xml;
+    // Whitespace-only text stays when it is an element's whole content, so such a
+    // value reads back as it was written; indentation between elements is dropped.
+    if (!parseBytes(std::move(bytes), xml, pugi::parse_default | pugi::parse_ws_pcdata_single,
+                    error))
+        return std::nullopt;
+    const pugi::xml_node root = xml.document.document_element();
+    if (!hasName(root, "AudioTracks") || !inNoNamespace(root)) {
+        error = QStringLiteral("The root element is not \"AudioTracks\".");
+        return std::nullopt;
+    }
+
+    // Items grouped by their first "aid", groups in the order of first occurrence.
+    std::vector<std::vector<pugi::xml_node>> groups;
+    std::unordered_map<std::string, size_t> groupOfAid;
+    std::string scratch;
+    for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
+        if (!hasName(item, "item") || !inNoNamespace(item))
+            continue;
+        const pugi::xml_node aid = firstMember(item, "aid");
+        if (!aid) {
+            error = QStringLiteral("An item has no \"aid\" element.");
+            return std::nullopt;
+        }
+        const auto [it, inserted] =
+            groupOfAid.try_emplace(std::string(textView(aid, scratch)), groups.size());
+        if (inserted)
+            groups.emplace_back();
+        groups[it->second].push_back(item);
+    }
+
+    AudioTrackList tracks;
+    tracks.reserve(static_cast<qsizetype>(groups.size()));
+    for (const auto& items : groups) {
+        auto track = std::make_shared<AudioTracks>();
+        for (const Member& member : members) {
+            pugi::xml_node found;
+            for (const pugi::xml_node item : items)
+                if ((found = firstMember(item, member.element)))
+                    break;
+            if (!found) {
+                error = QStringLiteral("An item has no \"%1\" element.")
+                            .arg(QLatin1String(member.element));
+                return std::nullopt;
+            }
+            (*track).*member.field = toQString(textView(found, scratch));
+        }
+        track->setLocalStatus(true);
+        tracks.append(std::move(track));
+    }
+    return tracks;
+}
+
+} // namespace SDK::Detail

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstring>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+// Reading helpers over pugixml shared by the reply parsers and the list files.
+namespace SDK::Detail {
+
+// A parsed document together with the buffer it was parsed in place from.
+struct ParsedXml {
+    QByteArray buffer;
+    pugi::xml_document document;
+};
+
+// Parses `text` (UTF-16, as the REST client hands it over). False when it is not an
+// XML document with exactly one document element.
+bool parseText(const QString& text, ParsedXml& parsed);
+// Parses file bytes (encoding from the byte-order mark or declaration). On failure
+// `error` says why.
+bool parseBytes(QByteArray bytes, ParsedXml& parsed, unsigned options, QString& error);
+
+inline bool hasName(pugi::xml_node node, const char* name) {
+    return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
+}
+
+// Calls f(element) for every descendant element of `scope` named `name` (`scope`
+// itself excluded), in document order; a callback that returns bool stops the walk by
+// returning false. Iterative, so deep nesting is harmless.
+template <typename F> void forEachDescendant(pugi::xml_node scope, const char* name, F&& f) {
+    pugi::xml_node node = scope.first_child();
+    while (node) {
+        if (hasName(node, name)) {
+            if constexpr (std::is_same_v<std::invoke_result_t<F&, pugi::xml_node>, bool>) {
+                if (!f(node))
+                    return;
+            } else {
+                f(node);
+            }
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            continue;
+        }
+        while (node != scope && !node.next_sibling())
+            node = node.parent();
+        if (node == scope)
+            break;
+        node = node.next_sibling();
+    }
+}
+
+// The first direct child element named `name`, or a null node.
+inline pugi::xml_node firstChild(pugi::xml_node parent, const char* name) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (hasName(child, name))
+            return child;
+    return {};
+}
+
+// The text content of an element: every text and CDATA node below it, in document
+// order. The view stays valid while the document and `scratch` live.
+std::string_view textView(pugi::xml_node element, std::string& scratch);
+QString textContent(pugi::xml_node element);
+
+inline QString toQString(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace SDK::Detail
