@@ -8,6 +8,7 @@
 #include <chrono>
 #include <httplib.h>
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace sandbox {
 namespace {
@@ -29,11 +30,11 @@ std::optional<ByteRange> parseRange(const QByteArray& header, qint64 size, bool&
     const QByteArray value = header.trimmed();
     if (!value.startsWith("bytes=") || value.contains(','))
         return std::nullopt;
-    const QByteArray spec = value.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
+    const QByteArray rangeSet = value.mid(6).trimmed();
+    const qsizetype dash = rangeSet.indexOf('-');
     if (dash < 0)
         return std::nullopt;
-    const QByteArray from = spec.left(dash).trimmed(), to = spec.mid(dash + 1).trimmed();
+    const QByteArray from = rangeSet.left(dash).trimmed(), to = rangeSet.mid(dash + 1).trimmed();
     bool okFrom = false, okTo = false;
     const qint64 a = from.toLongLong(&okFrom), b = to.toLongLong(&okTo);
     if (from.isEmpty()) {
@@ -125,6 +126,12 @@ QByteArray LargeAudioBytes(qint64 total, qint64 offset, qint64 length) {
 Sandbox::Private::Private(quint16 requestedPort)
     : server(std::make_unique<httplib::Server>()) {
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second
+    // sandbox share a port that is taken instead of failing.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { route(req, res); };
     server->Get(".*", handle);
     server->Post(".*", handle);

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <csignal>
 #include <pugixml.hpp>
 
 using sandbox::AudioFaults;
@@ -58,6 +60,9 @@ private slots:
     void captchaThenToken();
 
     void scrobbleIsCheckedAndRecorded();
+    void executableServesUntilSignalled_data();
+    void executableServesUntilSignalled();
+    void busyPortIsAnError();
 
 private:
     Sandbox m_sandbox;
@@ -339,6 +344,47 @@ void SandboxTest::scrobbleIsCheckedAndRecorded() {
     QVERIFY(!scrobbles[1].accepted);
     QCOMPARE(scrobbles[1].errorCode, 13);
     QCOMPARE(scrobbles[2].errorCode, 9);
+}
+
+void SandboxTest::executableServesUntilSignalled_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void SandboxTest::executableServesUntilSignalled() {
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const QString config = dir.filePath("client/zandole.conf");
+    QProcess process;
+    process.start(SANDBOX_EXECUTABLE, {"--port", "0", "--config", config});
+    QVERIFY(process.waitForStarted());
+    QByteArray output;
+    while (!output.contains("written to") && process.waitForReadyRead(10000))
+        output += process.readAllStandardOutput();
+    const QByteArray mark = "listening on http://127.0.0.1:";
+    QVERIFY2(output.contains(mark), output.constData());
+    const qsizetype at = output.indexOf(mark) + mark.size();
+    const int port = output.mid(at, output.indexOf('\n', at) - at).toInt();
+    QVERIFY(port > 0);
+    const platform::Configuration written = platform::Configuration::FromFile(config);
+    QCOMPARE(written.restBase, QStringLiteral("http://127.0.0.1:%1/method/").arg(port));
+    const Fetched reply = Fetch(port, "/method/users.get.xml?access_token=wrong");
+    QVERIFY(reply.body.contains("<error>"));
+
+    ::kill(pid_t(process.processId()), signal);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void SandboxTest::busyPortIsAnError() {
+    QProcess process;
+    process.start(SANDBOX_EXECUTABLE,
+                  {"--port", QString::number(m_sandbox.port()), "--config", "/nonexistent/x.conf"});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("cannot listen"));
 }
 
 QTEST_GUILESS_MAIN(SandboxTest)
