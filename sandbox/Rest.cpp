@@ -2,7 +2,7 @@
 #include "SandboxPrivate.h"
 #include "Xml.h"
 
-#include <QSet>
+#include <functional>
 
 namespace sandbox {
 namespace {
@@ -354,9 +354,7 @@ Reply Sandbox::Private::rest(const QString& method, const Params& params) {
         copy.ownerId = c.userId;
         copy.albumId.clear();
         own.prepend(copy);
-        pugi::xml_node(root)
-            .append_child(pugi::node_pcdata)
-            .set_value(copy.aid.toUtf8().constData());
+        root.append_child(pugi::node_pcdata).set_value(copy.aid.toUtf8().constData());
         return xmlReply(doc);
     }
 

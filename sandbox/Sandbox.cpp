@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <httplib.h>
 #include <stdexcept>
 #include <sys/socket.h>

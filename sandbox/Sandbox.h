@@ -51,7 +51,8 @@ struct Scrobble {
     int errorCode = 0;
 };
 
-// One request as the sandbox received it.
+// One request as the sandbox received it. Queries and bodies hold what the client sent,
+// credentials and tokens included: they are kept in memory for tests and never written.
 struct Request {
     QByteArray method;
     QByteArray path;
