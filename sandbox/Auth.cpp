@@ -134,8 +134,9 @@ Reply Sandbox::Private::validationConfirm(const Params& params) {
         if (it == validations.end())
             return Reply::Html(404, page("Проверка", "<p>Ссылка устарела.</p>"));
         refused = it->second;
-        if (!refused)
-            validations.erase(it); // a granted check hands out the token once
+        // Each check ends once: a granted one hands out the token a single time, and a
+        // reloaded refusal shows the expired page instead of redirecting again.
+        validations.erase(it);
     }
     const QString redirect = base + "/blank.html";
     if (refused) {

@@ -310,6 +310,9 @@ void SandboxClientTest::validationFlow() {
     QVERIFY2(location.startsWith(config.validationRedirect + '#'), qPrintable(location.left(40)));
     const QString fragment = location.mid(location.indexOf('#') + 1);
     QCOMPARE(Fetch(m_sandbox.port(), target(config.validationRedirect)).status, 200);
+    // The check ends with its redirect.
+    QCOMPARE(Fetch(m_sandbox.port(), confirmPath + "?sid=" + sid).status, 404);
+    QCOMPARE(Fetch(m_sandbox.port(), target(page)).status, 404);
     if (!granted) {
         QVERIFY(fragment.startsWith("error"));
         return;
@@ -319,8 +322,6 @@ void SandboxClientTest::validationFlow() {
     AccessDataExtracting::GetData(fragment);
     QCOMPARE(UserData::accessToken(), m_sandbox.accessToken());
     QCOMPARE(UserData::userId(), m_sandbox.userId());
-    // The check hands the token out once.
-    QCOMPARE(Fetch(m_sandbox.port(), confirmPath + "?sid=" + sid).status, 404);
 }
 
 void SandboxClientTest::lastFmFlow() {
