@@ -96,6 +96,9 @@ MediaPlayer::MediaPlayer() {
     setOption(m_mpv, "audio-display", "no");
     setOption(m_mpv, "ytdl", "no");
     setOption(m_mpv, "load-scripts", "no");
+    setOption(m_mpv, "load-stats-overlay", "no");
+    setOption(m_mpv, "load-osd-console", "no");
+    setOption(m_mpv, "load-auto-profiles", "no");
     setOption(m_mpv, "osc", "no");
     setOption(m_mpv, "input-default-bindings", "no");
     setOption(m_mpv, "keep-open", "no");
@@ -169,12 +172,12 @@ void MediaPlayer::setSource(const MediaPlaybackListPtr& list) {
     }
     if (!m_autoPlay.load())
         setPauseProperty(true);
-    // Close what is open; with auto-play the first item starts.
-    MediaEventThread::Post([this, list, pump = QPointer<QObject>(m_pump)] {
-        if (!pump)
-            return;
-        if (Source() == list)
-            openItem(list ? list->CurrentItem() : nullptr);
+    // Close what is open (or open the list's current item); later moves of the list
+    // follow through its own events.
+    MediaPlaybackItemPtr current = list ? list->CurrentItem() : nullptr;
+    MediaEventThread::Post([this, current, pump = QPointer<QObject>(m_pump)] {
+        if (pump)
+            openItem(current);
     });
     if (list && m_autoPlay.load() && list->CurrentItemIndex() < 0 && list->ItemCount() > 0)
         list->MoveTo(0);
