@@ -231,15 +231,14 @@ void PlaylistTest::playsFromTheChosenItemAndWraps() {
     const auto list = MediaPlayerHelper::playbackList();
     const auto items = list->Items();
     QList<int> played;
-    const auto recording =
-        connect(list.get(), &platform::MediaPlaybackList::CurrentItemChanged, this,
+    QObject recorder; // ends the recording with this function
+    connect(list.get(), &platform::MediaPlaybackList::CurrentItemChanged, &recorder,
                 [&](const MediaPlaybackItemPtr& item) { played.append(items.indexOf(item)); });
     list->MoveTo(2);
     MediaPlayerHelper::player().Play();
 
     QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 5, 10000);
     pausePlayer();
-    disconnect(recording);
     QCOMPARE(played.mid(0, 5), (QList<int>{2, 3, 0, 1, 2}));
     // The first stream asked for is the chosen track's.
     const auto requests = m_server->requests();
