@@ -67,12 +67,12 @@ void PlaylistTest::initTestCase() {
     const QByteArray tone = test::toneWav(0.3);
     m_server->setReply({200, tone, "audio/wav"});
     QVERIFY(test::writeFile(m_files.filePath("a.wav"), tone));
-    m_noticeConnection = connect(&Zandole::NotifyChannel::NotifyContext(),
-                                 &Zandole::NotifyElement::NotifyTextChanged, this, [this] {
-                                     const auto& n = Zandole::NotifyChannel::NotifyContext();
-                                     m_notices.append({n.Glyph().value_or(QString()),
-                                                       n.NotifyText().value_or(QString())});
-                                 });
+    m_noticeConnection = connect(
+        &Zandole::NotifyChannel::NotifyContext(), &Zandole::NotifyElement::NotifyTextChanged, this,
+        [this] {
+            const auto& n = Zandole::NotifyChannel::NotifyContext();
+            m_notices.append({n.Glyph().value_or(QString()), n.NotifyText().value_or(QString())});
+        });
 }
 
 void PlaylistTest::init() {
@@ -187,8 +187,8 @@ void PlaylistTest::playlistCapAndNotices() {
     // Items carry their track; no stream is opened while the list is built.
     if (items > 0) {
         const auto& properties = list->Items().first()->Source()->CustomProperties();
-        QCOMPARE(properties.Keys(), (QList<QString>{"length", "trackid", "title", "artist",
-                                                   "owner", "url", "duration", "local"}));
+        QCOMPARE(properties.Keys(), (QList<QString>{"length", "trackid", "title", "artist", "owner",
+                                                    "url", "duration", "local"}));
         const int first = failing.isEmpty() || failing.first() != 0 ? 0 : int(failing.size());
         QCOMPARE(properties.Text("trackid"), tracks.at(first)->aid);
     }
@@ -233,7 +233,7 @@ void PlaylistTest::playsFromTheChosenItemAndWraps() {
     QList<int> played;
     QObject recorder; // ends the recording with this function
     connect(list.get(), &platform::MediaPlaybackList::CurrentItemChanged, &recorder,
-                [&](const MediaPlaybackItemPtr& item) { played.append(items.indexOf(item)); });
+            [&](const MediaPlaybackItemPtr& item) { played.append(items.indexOf(item)); });
     list->MoveTo(2);
     MediaPlayerHelper::player().Play();
 
