@@ -3,6 +3,7 @@
 #include "TestHttpServer.h"
 #include "playback/AudioListHelper.h"
 #include "playback/MediaPlayerHelper.h"
+#include "playback/ShellSeams.h"
 #include "service/NotifyChannel.h"
 #include "service/UserData.h"
 
@@ -19,6 +20,12 @@ namespace {
 
 const QString errorIcon = QString(QChar(0xEA39));
 const QString songsIcon = QString(QChar(0xE189));
+
+class MiniPlayer : public Zandole::IMiniPlayer {
+public:
+    void SetVisibility(platform::Visibility value) override { visibility = value; }
+    platform::Visibility visibility = platform::Visibility::Collapsed;
+};
 
 struct Notice {
     QString glyph;
@@ -49,6 +56,7 @@ private slots:
     void changeToNoItemStopsTheControls();
     void shuffleFollowsARealOrder();
     void newListTakesTheRememberedShuffle();
+    void newListShowsTheMiniPlayer();
 
 private:
     AudioTrackList httpTracks(int count, const QString& prefix = QString()) const;
@@ -329,6 +337,15 @@ void PlaylistTest::newListTakesTheRememberedShuffle() {
     MediaPlayerHelper::track().setShuffle(false);
     MediaPlayerHelper::SetPlayList(httpTracks(3));
     QVERIFY(!MediaPlayerHelper::playbackList()->ShuffleEnabled());
+}
+
+void PlaylistTest::newListShowsTheMiniPlayer() {
+    MiniPlayer miniPlayer;
+    Zandole::ShellSeams::SetMiniPlayer(&miniPlayer);
+    MediaPlayerHelper::InitializationPlayer();
+    MediaPlayerHelper::SetPlayList({});
+    Zandole::ShellSeams::SetMiniPlayer(nullptr);
+    QCOMPARE(miniPlayer.visibility, platform::Visibility::Visible);
 }
 
 QTEST_MAIN(PlaylistTest)
