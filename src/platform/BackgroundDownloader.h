@@ -1,0 +1,35 @@
+#pragma once
+
+#include "DownloadOperation.h"
+
+#include <QFuture>
+#include <QList>
+#include <QUrl>
+
+namespace platform {
+
+// Makes background transfers and lists the ones the application has: those it started
+// in this run, and those of earlier runs that did not end (found in the transfer
+// registry in the application's data folder).
+class BackgroundDownloader {
+public:
+    // A transfer of `uri` into `resultFile`, not started yet; throws std::invalid_argument
+    // for an address that is not http or https, or without a file.
+    DownloadOperationPtr CreateDownload(const QUrl& uri, const StorageFilePtr& resultFile);
+
+    // The transfers started and not yet ended (cancelled, or completed and attached to),
+    // in the order they were started.
+    static QFuture<QList<DownloadOperationPtr>> GetCurrentDownloadsAsync();
+
+    // Linux sets no limits on background transfers, so there is nothing to lift: the
+    // answer is always yes.
+    static QFuture<bool>
+    RequestUnconstrainedDownloadsAsync(const QList<DownloadOperationPtr>& operations);
+
+    // Stops every running transfer as an end of the process does (the registry keeps
+    // them for the next run) and forgets this run's transfers; the next use reads the
+    // registry again. Runs by itself when the application object goes away.
+    static void Shutdown();
+};
+
+} // namespace platform

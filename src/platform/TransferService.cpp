@@ -1,0 +1,191 @@
+#include "TransferService.h"
+
+#include "ApplicationData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace platform {
+namespace {
+
+std::mutex currentMutex;
+std::shared_ptr<TransferService> currentService;
+
+constexpr auto registryFileName = "transfers.json";
+
+bool isWebAddress(const QUrl& uri) {
+    const QString scheme = uri.scheme().toLower();
+    return uri.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !uri.host().isEmpty();
+}
+
+} // namespace
+
+TransferService::TransferService(QString registryPath)
+    : m_registryPath(std::move(registryPath)) {}
+
+std::shared_ptr<TransferService> TransferService::current() {
+    std::lock_guard lock(currentMutex);
+    if (!currentService) {
+        currentService = std::make_shared<TransferService>(
+            QDir(ApplicationData::Current().DataFolder()).filePath(registryFileName));
+        currentService->load();
+        static bool routineAdded = false;
+        if (!routineAdded && QCoreApplication::instance()) {
+            // Running transfers stop with the application object, before the rest of
+            // the process goes away; the registry keeps them for the next run.
+            qAddPostRoutine(&TransferService::shutdownCurrent);
+            routineAdded = true;
+        }
+    }
+    return currentService;
+}
+
+void TransferService::shutdownCurrent() {
+    std::shared_ptr<TransferService> service;
+    {
+        std::lock_guard lock(currentMutex);
+        service.swap(currentService);
+    }
+    if (service)
+        service->stopAll();
+}
+
+DownloadOperationPtr TransferService::create(const QUrl& uri, const StorageFilePtr& resultFile) {
+    if (!isWebAddress(uri))
+        throw std::invalid_argument("a download needs an http or https address");
+    if (!resultFile)
+        throw std::invalid_argument("a download needs a result file");
+    return std::make_shared<DownloadOperation>(DownloadOperation::Passkey{}, shared_from_this(),
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                               uri, resultFile);
+}
+
+QList<DownloadOperationPtr> TransferService::listed() const {
+    std::lock_guard lock(m_mutex);
+    return m_listed;
+}
+
+void TransferService::enlist(const DownloadOperationPtr& operation) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || m_listed.contains(operation))
+            return;
+        m_listed.append(operation);
+    }
+    save();
+}
+
+void TransferService::dismiss(const DownloadOperationPtr& operation) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || !m_listed.removeAll(operation))
+            return;
+    }
+    save();
+}
+
+void TransferService::save() {
+    // One writer at a time, each writing the state as it is when it writes, so the last
+    // file written is never older than the last change.
+    std::lock_guard saveLock(m_saveMutex);
+    QList<DownloadOperationPtr> operations;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        operations = m_listed;
+    }
+    QJsonArray entries;
+    for (const DownloadOperationPtr& operation : operations) {
+        const DownloadOperation::Record record = operation->record();
+        entries.append(QJsonObject{
+            {"guid", record.guid},
+            {"uri", record.uri},
+            {"file", record.path},
+            {"status", static_cast<int>(record.status)},
+            {"total", QString::number(record.total)},
+            {"finished", record.finished},
+            {"etag", QString::fromLatin1(record.etag)},
+            {"lastModified", QString::fromLatin1(record.lastModified)},
+        });
+    }
+    QDir().mkpath(QFileInfo(m_registryPath).absolutePath());
+    QSaveFile file(m_registryPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(QJsonObject{{"operations", entries}}).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+void TransferService::load() {
+    QFile file(m_registryPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A damaged registry reads as empty; the next change replaces it.
+    const QJsonArray entries =
+        QJsonDocument::fromJson(file.readAll()).object().value("operations").toArray();
+    auto self = shared_from_this();
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        DownloadOperation::Record record;
+        record.guid = entry.value("guid").toString();
+        record.uri = entry.value("uri").toString();
+        record.path = entry.value("file").toString();
+        record.status = static_cast<BackgroundTransferStatus>(entry.value("status").toInt());
+        record.total = entry.value("total").toString().toULongLong();
+        record.finished = entry.value("finished").toBool();
+        record.etag = entry.value("etag").toString().toLatin1();
+        record.lastModified = entry.value("lastModified").toString().toLatin1();
+        if (record.guid.isEmpty() || !QFileInfo(record.path).isAbsolute() ||
+            !isWebAddress(QUrl::fromEncoded(record.uri.toLatin1())))
+            continue;
+        m_listed.append(DownloadOperation::fromRecord(self, record));
+    }
+}
+
+void TransferService::runWorker(std::function<void()> work) {
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return;
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_workers.push_back({std::thread([work = std::move(work), done] {
+                             work();
+                             *done = true;
+                         }),
+                         done});
+}
+
+void TransferService::stopAll() {
+    std::vector<Worker> workers;
+    QList<DownloadOperationPtr> operations;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        operations = m_listed;
+        workers.swap(m_workers);
+    }
+    for (const DownloadOperationPtr& operation : operations)
+        operation->requestStop(DownloadOperation::Stop::Shutdown);
+    for (Worker& worker : workers)
+        worker.thread.join();
+    std::lock_guard lock(m_mutex);
+    m_listed.clear();
+}
+
+} // namespace platform

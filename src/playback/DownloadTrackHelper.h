@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/DownloadOperation.h"
+#include "service/AudioTracks.h"
+
+#include <QFuture>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace Zandole::Helpers {
+
+using platform::DownloadOperationPtr;
+using SDK::Data::AudioTrackList;
+using SDK::Data::AudioTracksPtr;
+
+// Downloads of tracks into "Zandole Cache" in the music library. A running download's
+// record stands in Lists::ActiveDownloads() and carries its progress in its notifying
+// members; a finished one moves to Lists::LocalTracks(). Everything here runs on the UI
+// thread.
+class DownloadTrackHelper {
+public:
+    // The transfers this process started or attached whose handling has not ended.
+    static QList<DownloadOperationPtr> requestOperations;
+
+    // Starts a new transfer (`start` true) or follows one that survived a restart, and
+    // returns at once; the handling goes on by itself.
+    static void StartDownload(const DownloadOperationPtr& download, bool start);
+    // Ends when the transfer completes, fails or is cancelled; never fails.
+    static QFuture<void> HandleDownloadAsync(const DownloadOperationPtr& download, bool start);
+    // Carries the transfer's progress into its record, and completes the record when the
+    // transfer is complete.
+    static void DownloadProgress(const DownloadOperationPtr& download);
+    // `name` without the characters ! " № # ; $ % ^ : & ? * / |.
+    static QString NameSymbolTest(const QString& name);
+    // Cancels every transfer of the application and empties the running downloads.
+    static void CancelDownloads();
+
+    // True when `track`'s address is the text form of the transfer's address.
+    static bool DownloadUrlMatch(const AudioTracksPtr& track, const DownloadOperationPtr& download);
+
+    // Creates the track's file and starts its download; false when that fails (no file
+    // could be made for its title, or the address is not one that can be downloaded).
+    static bool StartTrackDownload(const AudioTracksPtr& track);
+    // Starts the downloads of `tracks` in order and stops at the first that fails, with
+    // an error notice; false then.
+    static bool StartTrackDownloads(const AudioTrackList& tracks);
+    // Cancels a running download and takes its record out of the running downloads.
+    static void CancelTrackDownload(const AudioTracksPtr& track);
+
+    // Resumes, once per run, the downloads of the last run: `saved` is the list read from
+    // the download list file (absent when there was none). Each saved record is matched
+    // with a transfer the platform still holds: a finished one goes straight to the saved
+    // tracks, any other is followed again and listed as running; the rest are dropped.
+    // The future ends when every transfer has been looked at.
+    static QFuture<void> ResumeDownloads(const std::optional<AudioTrackList>& saved);
+
+    // "R/T МБ" with both sizes in MiB, two decimals in the current locale.
+    static QString ProgressText(quint64 received, quint64 total);
+
+    // The texts of the downloads.
+    static inline const QString waitingText = QStringLiteral("Ожидание");
+    static inline const QString failedText = QStringLiteral("Что-то пошло ни так.");
+    static QString DownloadedText(const QString& title);
+};
+
+} // namespace Zandole::Helpers
