@@ -1,0 +1,458 @@
+#include "RangeServer.h"
+#include "TestEnvironment.h"
+#include "platform/BackgroundDownloader.h"
+#include "playback/DownloadTrackHelper.h"
+#include "service/Constants.h"
+#include "service/Lists.h"
+#include "service/NotifyChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+#include <csignal>
+#include <memory>
+
+using namespace Zandole::Helpers;
+using platform::BackgroundDownloader;
+using platform::BackgroundTransferStatus;
+using SDK::Data::AudioTracks;
+
+namespace {
+
+QByteArray noise(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(static_cast<quint32>(size));
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+AudioTracksPtr record(const QString& url, const platform::OptionalText& title) {
+    auto track = std::make_shared<AudioTracks>();
+    track->url = url;
+    track->title = title;
+    return track;
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isRunning(const AudioTracksPtr& track) {
+    return Data::Lists::ActiveDownloads().contains(track);
+}
+
+bool isSaved(const AudioTracksPtr& track) {
+    return Data::Lists::LocalTracks().snapshot().contains(track);
+}
+
+QList<platform::DownloadOperationPtr> currentDownloads() {
+    return BackgroundDownloader::GetCurrentDownloadsAsync().result();
+}
+
+} // namespace
+
+class DownloadsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void nameSymbolTest_data();
+    void nameSymbolTest();
+    void progressAndCompletion_data();
+    void progressAndCompletion();
+    void sameTitleAndAddressTwice();
+    void serverWithoutSize();
+    void failedTransferStaysListed_data();
+    void failedTransferStaysListed();
+    void droppedConnectionResumesOnAttach_data();
+    void droppedConnectionResumesOnAttach();
+    void cancelOneRemovesItsFile();
+    void cancelAll();
+    void refusedTitles_data();
+    void refusedTitles();
+    void batchStopsAtFirstFailure();
+    void restartResumesFromOffset();
+    void finishedWhileClosedGoesToSavedTracks();
+
+private:
+    QString cacheFile(const QString& name) const {
+        return m_env->musicFolder() + "/Zandole Cache/" + name;
+    }
+    void resetLists();
+
+    std::unique_ptr<test::TestEnvironment> m_env;
+    std::unique_ptr<test::RangeServer> m_server;
+    std::unique_ptr<QSignalSpy> m_notices;
+};
+
+void DownloadsTest::resetLists() {
+    Data::Lists::ActiveDownloads().clear();
+    Data::Lists::LocalTracks().clear();
+    DownloadTrackHelper::requestOperations.clear();
+}
+
+void DownloadsTest::init() {
+    BackgroundDownloader::Shutdown();
+    m_env = std::make_unique<test::TestEnvironment>();
+    m_server = std::make_unique<test::RangeServer>();
+    resetLists();
+    QLocale::setDefault(QLocale::c());
+    m_notices = std::make_unique<QSignalSpy>(&Zandole::NotifyChannel::NotifyContext(),
+                                             &Zandole::NotifyElement::NotifyTextChanged);
+}
+
+void DownloadsTest::cleanup() {
+    BackgroundDownloader::Shutdown();
+    resetLists();
+    m_notices.reset();
+    m_server.reset();
+    m_env.reset();
+}
+
+void DownloadsTest::nameSymbolTest_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("cleaned");
+    QTest::newRow("slash and marks") << "AC/DC: Live?"
+                                     << "ACDC Live";
+    QTest::newRow("all fourteen") << QString::fromUtf8("a!\"№#;$%^:&?*/|b") << "ab";
+    QTest::newRow("kept") << R"(a\b <c>. d)"
+                          << R"(a\b <c>. d)";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("only removed") << "?!"
+                                  << "";
+}
+
+void DownloadsTest::nameSymbolTest() {
+    QFETCH(QString, name);
+    QFETCH(QString, cleaned);
+    QCOMPARE(DownloadTrackHelper::NameSymbolTest(name), cleaned);
+}
+
+void DownloadsTest::progressAndCompletion_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("point") << QLocale::c() << QString::fromUtf8("3.30/7.00 МБ");
+    QTest::newRow("comma") << QLocale(QLocale::Russian, QLocale::Russia)
+                           << QString::fromUtf8("3,30/7,00 МБ");
+}
+
+void DownloadsTest::progressAndCompletion() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QLocale::setDefault(locale);
+    const QByteArray body = noise(7340032);
+    test::ServedFile served;
+    served.body = body;
+    served.holdAt = 3456789;
+    m_server->serve("/song.mp3", served);
+
+    const auto track = record(m_server->url("/song.mp3"), "Song");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+    QVERIFY(track->download);
+    QVERIFY(isRunning(track));
+    QCOMPARE(track->DownloadStatus(), BackgroundTransferStatus::Running);
+    QCOMPARE(track->BytesDownload(), platform::OptionalText(QString::fromUtf8("Ожидание")));
+    QCOMPARE(DownloadTrackHelper::requestOperations, QList{track->download});
+
+    QTRY_COMPARE(track->BytesDownload(), platform::OptionalText(text));
+    QCOMPARE(track->Percent(), 47.0);
+    QCOMPARE(track->DownloadStatus(), BackgroundTransferStatus::Running);
+    QCOMPARE(currentDownloads(), QList{track->download});
+    QCOMPARE(m_notices->count(), 0);
+
+    m_server->release("/song.mp3");
+    QTRY_VERIFY(isSaved(track));
+    QVERIFY(!isRunning(track));
+    const QString path = cacheFile("Song.mp3");
+    QCOMPARE(track->localUri, platform::OptionalText(path));
+    QVERIFY(track->file);
+    QCOMPARE(track->file->Path(), path);
+    QCOMPARE(track->length, qint64(body.size()));
+    QVERIFY(track->LocalStatus());
+    QCOMPARE(track->DownloadStatus(), BackgroundTransferStatus::Completed);
+    QCOMPARE(track->Percent(), 100.0);
+    QCOMPARE(m_notices->count(), 1);
+    auto& notice = Zandole::NotifyChannel::NotifyContext();
+    QCOMPARE(notice.NotifyText(), platform::OptionalText(QString::fromUtf8("Song - загружен!")));
+    QCOMPARE(notice.Glyph(), platform::OptionalText(Zandole::Strings::Constants::infoIcon));
+    QVERIFY(contents(path) == body);
+    QTRY_VERIFY(DownloadTrackHelper::requestOperations.isEmpty());
+    QVERIFY(currentDownloads().isEmpty());
+}
+
+void DownloadsTest::sameTitleAndAddressTwice() {
+    const QByteArray body = noise(600000);
+    test::ServedFile served;
+    served.body = body;
+    served.bytesPerSecond = 1000000;
+    m_server->serve("/live.mp3", served);
+    const auto first = record(m_server->url("/live.mp3"), "AC/DC: Live?");
+    const auto second = record(m_server->url("/live.mp3"), "AC/DC: Live?");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(first));
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(second));
+
+    // Each record follows its own transfer and ends with its own file.
+    QTRY_VERIFY(isSaved(first) && isSaved(second));
+    QCOMPARE(first->file->Path(), cacheFile("ACDC Live.mp3"));
+    QCOMPARE(second->file->Path(), cacheFile("ACDC Live (2).mp3"));
+    QCOMPARE(first->file, first->download->ResultFile());
+    QCOMPARE(second->file, second->download->ResultFile());
+    QVERIFY(contents(first->file->Path()) == body);
+    QVERIFY(contents(second->file->Path()) == body);
+    QCOMPARE(m_notices->count(), 2);
+    QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
+}
+
+void DownloadsTest::serverWithoutSize() {
+    const QByteArray body = noise(300000);
+    test::ServedFile served;
+    served.body = body;
+    served.sendLength = false;
+    m_server->serve("/stream.mp3", served);
+    const auto track = record(m_server->url("/stream.mp3"), "Stream");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+
+    QTRY_VERIFY(isSaved(track));
+    QVERIFY(!isRunning(track));
+    QCOMPARE(track->Percent(), 100.0);
+    QCOMPARE(track->DownloadStatus(), BackgroundTransferStatus::Completed);
+    QCOMPARE(track->length, qint64(body.size()));
+    QCOMPARE(m_notices->count(), 1);
+    QVERIFY(contents(cacheFile("Stream.mp3")) == body);
+}
+
+void DownloadsTest::failedTransferStaysListed_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("not found") << 404;
+    QTest::newRow("server error") << 500;
+}
+
+void DownloadsTest::failedTransferStaysListed() {
+    QFETCH(int, status);
+    test::ServedFile served;
+    served.status = status;
+    m_server->serve("/gone.mp3", served);
+    const auto track = record(m_server->url("/gone.mp3"), "Gone");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+
+    QTRY_COMPARE(track->DownloadStatus(), BackgroundTransferStatus::Error);
+    QTRY_VERIFY(DownloadTrackHelper::requestOperations.isEmpty());
+    QVERIFY(isRunning(track));
+    QVERIFY(!isSaved(track));
+    QCOMPARE(m_notices->count(), 0);
+    // The error page never lands in the track's file.
+    QCOMPARE(QFileInfo(cacheFile("Gone.mp3")).size(), 0);
+}
+
+void DownloadsTest::droppedConnectionResumesOnAttach_data() {
+    QTest::addColumn<bool>("honourRange");
+    QTest::newRow("ranges") << true;
+    QTest::newRow("ranges ignored") << false;
+}
+
+void DownloadsTest::droppedConnectionResumesOnAttach() {
+    QFETCH(bool, honourRange);
+    const QByteArray body = noise(1000000);
+    test::ServedFile served;
+    served.body = body;
+    served.dropAt = 400000;
+    served.honourRange = honourRange;
+    m_server->serve("/drop.mp3", served);
+    const auto track = record(m_server->url("/drop.mp3"), "Drop");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+
+    QTRY_COMPARE(track->DownloadStatus(), BackgroundTransferStatus::Error);
+    QTRY_VERIFY(DownloadTrackHelper::requestOperations.isEmpty());
+    QVERIFY(isRunning(track));
+    QCOMPARE(QFileInfo(cacheFile("Drop.mp3")).size(), 400000);
+    QCOMPARE(currentDownloads(), QList{track->download});
+
+    DownloadTrackHelper::StartDownload(track->download, false);
+    QTRY_VERIFY(isSaved(track));
+    QCOMPARE(m_server->ranges("/drop.mp3"), (QList<QByteArray>{"", "bytes=400000-"}));
+    QVERIFY(contents(cacheFile("Drop.mp3")) == body);
+    QCOMPARE(track->length, qint64(body.size()));
+}
+
+void DownloadsTest::cancelOneRemovesItsFile() {
+    const QByteArray body = noise(1000000);
+    test::ServedFile served;
+    served.body = body;
+    served.bytesPerSecond = 1000000;
+    m_server->serve("/a.mp3", served);
+    m_server->serve("/b.mp3", served);
+    const auto first = record(m_server->url("/a.mp3"), "A");
+    const auto second = record(m_server->url("/b.mp3"), "B");
+    QVERIFY(DownloadTrackHelper::StartTrackDownloads({first, second}));
+    QTRY_VERIFY(first->Percent() > 0 && first->Percent() < 100);
+
+    const auto cancelled = first->download;
+    DownloadTrackHelper::CancelTrackDownload(first);
+    QVERIFY(!isRunning(first));
+    QVERIFY(!DownloadTrackHelper::requestOperations.contains(cancelled));
+    QTRY_COMPARE(cancelled->Progress().Status, BackgroundTransferStatus::Canceled);
+    QTRY_VERIFY(!QFile::exists(cacheFile("A.mp3")));
+    QVERIFY(!currentDownloads().contains(cancelled));
+
+    QTRY_VERIFY(isSaved(second));
+    QVERIFY(!isSaved(first));
+    QVERIFY(!QFile::exists(cacheFile("A.mp3")));
+    QCOMPARE(m_notices->count(), 1);
+}
+
+void DownloadsTest::cancelAll() {
+    DownloadTrackHelper::CancelDownloads();
+    QTest::qWait(50);
+    QCOMPARE(m_notices->count(), 0);
+
+    test::ServedFile served;
+    served.body = noise(1000000);
+    served.bytesPerSecond = 500000;
+    m_server->serve("/a.mp3", served);
+    m_server->serve("/b.mp3", served);
+    const auto first = record(m_server->url("/a.mp3"), "A");
+    const auto second = record(m_server->url("/b.mp3"), "B");
+    QVERIFY(DownloadTrackHelper::StartTrackDownloads({first, second}));
+    QTRY_VERIFY(first->Percent() > 0 && second->Percent() > 0);
+
+    DownloadTrackHelper::CancelDownloads();
+    QTRY_VERIFY(Data::Lists::ActiveDownloads().isEmpty());
+    QVERIFY(DownloadTrackHelper::requestOperations.isEmpty());
+    QTRY_VERIFY(!QFile::exists(cacheFile("A.mp3")) && !QFile::exists(cacheFile("B.mp3")));
+    QTRY_VERIFY(currentDownloads().isEmpty());
+    QTest::qWait(100);
+    QVERIFY(!isSaved(first) && !isSaved(second));
+    QCOMPARE(m_notices->count(), 0);
+}
+
+void DownloadsTest::refusedTitles_data() {
+    QTest::addColumn<platform::OptionalText>("title");
+    QTest::newRow("absent") << platform::OptionalText();
+    QTest::newRow("empty") << platform::OptionalText("");
+    QTest::newRow("only removed characters") << platform::OptionalText("?*");
+    QTest::newRow("dot") << platform::OptionalText(".");
+    QTest::newRow("dot dot") << platform::OptionalText("..");
+    QTest::newRow("slash before dot dot") << platform::OptionalText("/..");
+    QTest::newRow("nul") << platform::OptionalText(QString("a") + QChar(0) + "b");
+}
+
+void DownloadsTest::refusedTitles() {
+    QFETCH(platform::OptionalText, title);
+    const auto track = record(m_server->url("/x.mp3"), title);
+    QVERIFY(!DownloadTrackHelper::StartTrackDownload(track));
+    QVERIFY(!track->download);
+    QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
+    // Nothing was made beside or inside the cache folder.
+    QStringList made = QDir(m_env->musicFolder())
+                           .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    made.removeAll("Zandole Cache");
+    QVERIFY2(made.isEmpty(), qPrintable(made.join(',')));
+    QVERIFY(QDir(m_env->musicFolder() + "/Zandole Cache")
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                .isEmpty());
+}
+
+void DownloadsTest::batchStopsAtFirstFailure() {
+    test::ServedFile served;
+    served.body = noise(1000);
+    m_server->serve("/ok.mp3", served);
+    const auto first = record(m_server->url("/ok.mp3"), "First");
+    const auto refused = record(m_server->url("/ok.mp3"), "?");
+    const auto third = record(m_server->url("/ok.mp3"), "Third");
+    QVERIFY(!DownloadTrackHelper::StartTrackDownloads({first, refused, third}));
+
+    QVERIFY(first->download);
+    QVERIFY(!refused->download && !third->download);
+    QCOMPARE(Data::Lists::ActiveDownloads().items(), (SDK::Data::AudioTrackList{first}));
+    auto& notice = Zandole::NotifyChannel::NotifyContext();
+    QCOMPARE(notice.NotifyText(),
+             platform::OptionalText(QString::fromUtf8("Что-то пошло ни так.")));
+    QCOMPARE(notice.Glyph(), platform::OptionalText(Zandole::Strings::Constants::errorIcon));
+    QTRY_VERIFY(isSaved(first));
+    QVERIFY(!QFile::exists(cacheFile("Third.mp3")));
+}
+
+void DownloadsTest::restartResumesFromOffset() {
+    const QByteArray body = noise(1500000);
+    test::ServedFile served;
+    served.body = body;
+    served.bytesPerSecond = 1000000;
+    m_server->serve("/long.mp3", served);
+    const QString url = m_server->url("/long.mp3");
+
+    QProcess child;
+    child.start(DOWNLOAD_CHILD, {"midway", url, "Long"});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 10000);
+    QVERIFY(child.readLine().startsWith("progress "));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    const qint64 partial = QFileInfo(cacheFile("Long.mp3")).size();
+    QVERIFY2(partial > 0 && partial < body.size(), qPrintable(QString::number(partial)));
+
+    served.bytesPerSecond = 0;
+    m_server->serve("/long.mp3", served);
+    const auto saved = record(url, "Long");
+    const auto orphan = record(m_server->url("/no-longer.mp3"), "Orphan");
+    const QFuture<void> resumed =
+        DownloadTrackHelper::ResumeDownloads(SDK::Data::AudioTrackList{orphan, saved});
+    QTRY_VERIFY(resumed.isFinished());
+    QVERIFY(saved->download);
+    QCOMPARE(Data::Lists::ActiveDownloads().items(), (SDK::Data::AudioTrackList{saved}));
+
+    QTRY_VERIFY(isSaved(saved));
+    QCOMPARE(m_server->ranges("/long.mp3"),
+             (QList<QByteArray>{"", "bytes=" + QByteArray::number(partial) + "-"}));
+    QVERIFY(contents(cacheFile("Long.mp3")) == body);
+    QCOMPARE(saved->length, qint64(body.size()));
+    QCOMPARE(m_notices->count(), 1);
+    QVERIFY(!isRunning(orphan) && !isSaved(orphan) && !orphan->download);
+    QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
+    QVERIFY(currentDownloads().isEmpty());
+}
+
+void DownloadsTest::finishedWhileClosedGoesToSavedTracks() {
+    const QByteArray body = noise(200000);
+    test::ServedFile served;
+    served.body = body;
+    m_server->serve("/done.mp3", served);
+    const QString url = m_server->url("/done.mp3");
+
+    QProcess child;
+    child.start(DOWNLOAD_CHILD, {"finished", url, "Done"});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 10000);
+    QCOMPARE(child.readLine(), QByteArray("finished\n"));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+
+    const auto saved = record(url, "Done");
+    saved->length = 123;
+    const QFuture<void> resumed =
+        DownloadTrackHelper::ResumeDownloads(SDK::Data::AudioTrackList{saved});
+    QTRY_VERIFY(resumed.isFinished());
+
+    QVERIFY(isSaved(saved));
+    QVERIFY(!isRunning(saved));
+    QVERIFY(saved->download);
+    QVERIFY(saved->LocalStatus());
+    QCOMPARE(saved->DownloadStatus(), BackgroundTransferStatus::Completed);
+    QCOMPARE(saved->localUri, platform::OptionalText(cacheFile("Done.mp3")));
+    QCOMPARE(saved->file->Path(), cacheFile("Done.mp3"));
+    QCOMPARE(saved->length, qint64(123));
+    QCOMPARE(m_notices->count(), 0);
+    QCOMPARE(m_server->ranges("/done.mp3").size(), 1);
+    QVERIFY(contents(cacheFile("Done.mp3")) == body);
+    QVERIFY(currentDownloads().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(DownloadsTest)
+#include "tst_downloads.moc"
