@@ -1,8 +1,9 @@
 // A client run that the restart tests end with SIGKILL: it starts one download into the
 // folders its environment names and reports on stdout how far it got.
 //   download_child midway URL TITLE   prints "progress N" once bytes are in the file
-//   download_child finished URL TITLE prints "finished" once every byte is in, while its
-//                                     UI thread is kept from handling the end
+//   download_child finished URL TITLE prints "running" once the transfer runs, then
+//                                     "finished" once every byte is in, while its UI
+//                                     thread is kept from handling the end
 #include "playback/DownloadTrackHelper.h"
 #include "service/AudioTracks.h"
 
@@ -35,9 +36,13 @@ int main(int argc, char** argv) {
         } else if (mode == QLatin1String("finished") &&
                    progress.Status == BackgroundTransferStatus::Running) {
             // The worker runs; from here on the UI thread never gets to the end.
-            while (track->download->Progress().Status != BackgroundTransferStatus::Completed)
+            std::printf("running\n");
+            std::fflush(stdout);
+            while (track->download->Progress().Status == BackgroundTransferStatus::Running)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::printf("finished\n");
+            const auto status = track->download->Progress().Status;
+            std::printf(status == BackgroundTransferStatus::Completed ? "finished\n" : "ended %d\n",
+                        static_cast<int>(status));
             std::fflush(stdout);
             for (;;)
                 std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -423,12 +423,16 @@ void DownloadsTest::finishedWhileClosedGoesToSavedTracks() {
     const QByteArray body = noise(200000);
     test::ServedFile served;
     served.body = body;
+    served.holdAt = 100000; // until the child's UI thread is held
     m_server->serve("/done.mp3", served);
     const QString url = m_server->url("/done.mp3");
 
     QProcess child;
     child.start(DOWNLOAD_CHILD, {"finished", url, "Done"});
     QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 10000);
+    QCOMPARE(child.readLine(), QByteArray("running\n"));
+    m_server->release("/done.mp3");
     QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), 10000);
     QCOMPARE(child.readLine(), QByteArray("finished\n"));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
