@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -352,10 +353,18 @@ DownloadOperation::Outcome DownloadOperation::transferOnce(bool resume) {
         if (m_total > 0 && offset > m_total)
             offset = 0; // not the file this transfer wrote: start it again
     }
-    const int file = ::open(
-        path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | (offset > 0 ? O_APPEND : O_TRUNC), 0644);
+    // Appending, so that starting again from zero after a truncation needs no seek. An
+    // empty file is not truncated: on ext4 a truncation makes the close wait until the
+    // new data is on its way to the disk.
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0644);
     if (file < 0)
         return Outcome::Failed;
+    struct stat opened {};
+    if (offset == 0 && ::fstat(file, &opened) == 0 && opened.st_size > 0 &&
+        ::ftruncate(file, 0) != 0) {
+        ::close(file);
+        return Outcome::Failed;
+    }
     m_received = offset;
 
     static std::once_flag curlInit;
