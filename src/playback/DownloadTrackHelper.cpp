@@ -5,6 +5,7 @@
 #include "service/Constants.h"
 #include "service/Lists.h"
 #include "service/NotifyChannel.h"
+#include "service/XmlSerializeHelper.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -254,6 +255,15 @@ QFuture<void> DownloadTrackHelper::ResumeDownloads(const std::optional<AudioTrac
             resumeFrom(state);
         });
     return done;
+}
+
+QFuture<void> DownloadTrackHelper::ResumeSavedDownloads() {
+    std::optional<AudioTrackList> saved;
+    try {
+        saved = SDK::XmlSerializeHelper::Deserialize(SDK::XmlSerializeHelper::DOWNLOADS_FILE);
+    } catch (...) {
+    }
+    return ResumeDownloads(saved);
 }
 
 QString DownloadTrackHelper::ProgressText(quint64 received, quint64 total) {

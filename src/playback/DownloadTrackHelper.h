@@ -54,6 +54,9 @@ public:
     // tracks, any other is followed again and listed as running; the rest are dropped.
     // The future ends when every transfer has been looked at.
     static QFuture<void> ResumeDownloads(const std::optional<AudioTrackList>& saved);
+    // The same with the records of the download list file "downloads.xml"; a file that is
+    // missing, unreadable or cannot be opened leaves no saved record to match.
+    static QFuture<void> ResumeSavedDownloads();
 
     // "R/T МБ" with both sizes in MiB, two decimals in the current locale.
     static QString ProgressText(quint64 received, quint64 total);

@@ -5,6 +5,7 @@
 #include "service/Constants.h"
 #include "service/Lists.h"
 #include "service/NotifyChannel.h"
+#include "service/XmlSerializeHelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,10 @@ bool isRunning(const AudioTracksPtr& track) {
 
 bool isSaved(const AudioTracksPtr& track) {
     return Data::Lists::LocalTracks().snapshot().contains(track);
+}
+
+void saveDownloadList(const SDK::Data::AudioTrackList& tracks) {
+    SDK::XmlSerializeHelper::Serialize(&tracks, SDK::XmlSerializeHelper::DOWNLOADS_FILE);
 }
 
 QList<platform::DownloadOperationPtr> currentDownloads() {
@@ -400,13 +405,14 @@ void DownloadsTest::restartResumesFromOffset() {
 
     served.bytesPerSecond = 0;
     m_server->serve("/long.mp3", served);
-    const auto saved = record(url, "Long");
-    const auto orphan = record(m_server->url("/no-longer.mp3"), "Orphan");
-    const QFuture<void> resumed =
-        DownloadTrackHelper::ResumeDownloads(SDK::Data::AudioTrackList{orphan, saved});
+    // The download list file as the last run's suspension left it.
+    saveDownloadList({record(m_server->url("/no-longer.mp3"), "Orphan"), record(url, "Long")});
+    const QFuture<void> resumed = DownloadTrackHelper::ResumeSavedDownloads();
     QTRY_VERIFY(resumed.isFinished());
+    QCOMPARE(Data::Lists::ActiveDownloads().count(), 1);
+    const auto saved = Data::Lists::ActiveDownloads().at(0);
+    QCOMPARE(saved->url, platform::OptionalText(url));
     QVERIFY(saved->download);
-    QCOMPARE(Data::Lists::ActiveDownloads().items(), (SDK::Data::AudioTrackList{saved}));
 
     QTRY_VERIFY(isSaved(saved));
     QCOMPARE(m_server->ranges("/long.mp3"),
@@ -414,7 +420,8 @@ void DownloadsTest::restartResumesFromOffset() {
     QVERIFY(contents(cacheFile("Long.mp3")) == body);
     QCOMPARE(saved->length, qint64(body.size()));
     QCOMPARE(m_notices->count(), 1);
-    QVERIFY(!isRunning(orphan) && !isSaved(orphan) && !orphan->download);
+    // The saved record whose transfer is gone was dropped.
+    QCOMPARE(Data::Lists::LocalTracks().size(), 1);
     QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
     QVERIFY(currentDownloads().isEmpty());
 }
@@ -438,13 +445,15 @@ void DownloadsTest::finishedWhileClosedGoesToSavedTracks() {
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
 
-    const auto saved = record(url, "Done");
-    saved->length = 123;
-    const QFuture<void> resumed =
-        DownloadTrackHelper::ResumeDownloads(SDK::Data::AudioTrackList{saved});
+    auto stored = record(url, "Done");
+    stored->length = 123;
+    saveDownloadList({stored});
+    const QFuture<void> resumed = DownloadTrackHelper::ResumeSavedDownloads();
     QTRY_VERIFY(resumed.isFinished());
 
-    QVERIFY(isSaved(saved));
+    QCOMPARE(Data::Lists::LocalTracks().size(), 1);
+    const auto saved = Data::Lists::LocalTracks().snapshot().at(0);
+    QCOMPARE(saved->url, platform::OptionalText(url));
     QVERIFY(!isRunning(saved));
     QVERIFY(saved->download);
     QVERIFY(saved->LocalStatus());
