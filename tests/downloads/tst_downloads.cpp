@@ -84,6 +84,7 @@ private slots:
     void refusedTitles();
     void batchStopsAtFirstFailure();
     void restartResumesFromOffset();
+    void normalEndResumesFromOffset();
     void finishedWhileClosedGoesToSavedTracks();
 
 private:
@@ -424,6 +425,34 @@ void DownloadsTest::restartResumesFromOffset() {
     QCOMPARE(Data::Lists::LocalTracks().size(), 1);
     QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
     QVERIFY(currentDownloads().isEmpty());
+}
+
+void DownloadsTest::normalEndResumesFromOffset() {
+    const QByteArray body = noise(1500000);
+    test::ServedFile served;
+    served.body = body;
+    served.bytesPerSecond = 1000000;
+    m_server->serve("/long.mp3", served);
+    const QString url = m_server->url("/long.mp3");
+    const auto track = record(url, "Long");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+    QTRY_VERIFY(track->Percent() > 0);
+
+    // The application ends as on quitting: the transfer stops and stays registered.
+    BackgroundDownloader::Shutdown();
+    const qint64 partial = QFileInfo(cacheFile("Long.mp3")).size();
+    QVERIFY(partial > 0 && partial < body.size());
+    QVERIFY(QFile::exists(cacheFile("Long.mp3")));
+    resetLists();
+
+    served.bytesPerSecond = 0;
+    m_server->serve("/long.mp3", served);
+    saveDownloadList({record(url, "Long")});
+    DownloadTrackHelper::ResumeSavedDownloads();
+    QTRY_COMPARE(Data::Lists::LocalTracks().size(), 1);
+    QCOMPARE(m_server->ranges("/long.mp3"),
+             (QList<QByteArray>{"", "bytes=" + QByteArray::number(partial) + "-"}));
+    QVERIFY(contents(cacheFile("Long.mp3")) == body);
 }
 
 void DownloadsTest::finishedWhileClosedGoesToSavedTracks() {
