@@ -1,6 +1,7 @@
 // A client run that the restart tests end with SIGKILL: it starts one download into the
 // folders its environment names and reports on stdout how far it got.
 //   download_child midway URL TITLE   prints "progress N" once bytes are in the file
+//   download_child quit URL TITLE     the same, then quits the application normally
 //   download_child finished URL TITLE prints "running" once the transfer runs, then
 //                                     "finished" once every byte is in, while its UI
 //                                     thread is kept from handling the end
@@ -29,7 +30,13 @@ int main(int argc, char** argv) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const auto progress = track->download->Progress();
-        if (mode == QLatin1String("midway") && progress.BytesReceived > 0) {
+        if (mode == QLatin1String("quit") && progress.BytesReceived > 0) {
+            // Keeps the record as the running downloads would, past the application's end.
+            static SDK::Data::AudioTrackList kept{track};
+            std::printf("progress %llu\n", static_cast<unsigned long long>(progress.BytesReceived));
+            std::fflush(stdout);
+            app.quit();
+        } else if (mode == QLatin1String("midway") && progress.BytesReceived > 0) {
             std::printf("progress %llu\n", static_cast<unsigned long long>(progress.BytesReceived));
             std::fflush(stdout);
             poll.stop();

@@ -434,16 +434,15 @@ void DownloadsTest::normalEndResumesFromOffset() {
     served.bytesPerSecond = 1000000;
     m_server->serve("/long.mp3", served);
     const QString url = m_server->url("/long.mp3");
-    const auto track = record(url, "Long");
-    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
-    QTRY_VERIFY(track->Percent() > 0);
 
-    // The application ends as on quitting: the transfer stops and stays registered.
-    BackgroundDownloader::Shutdown();
+    // The application quits mid-transfer: the transfer stops and stays registered.
+    QProcess child;
+    child.start(DOWNLOAD_CHILD, {"quit", url, "Long"});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
     const qint64 partial = QFileInfo(cacheFile("Long.mp3")).size();
-    QVERIFY(partial > 0 && partial < body.size());
-    QVERIFY(QFile::exists(cacheFile("Long.mp3")));
-    resetLists();
+    QVERIFY2(partial > 0 && partial < body.size(), qPrintable(QString::number(partial)));
 
     served.bytesPerSecond = 0;
     m_server->serve("/long.mp3", served);
