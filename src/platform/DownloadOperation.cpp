@@ -436,6 +436,14 @@ DownloadOperation::Outcome DownloadOperation::transferOnce(bool resume) {
     return Outcome::Failed;
 }
 
+void DownloadOperation::dropAttachments() {
+    std::vector<Attachment> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_attachments);
+    }
+}
+
 void DownloadOperation::removePartialFile() {
     QFile::remove(m_resultFile->Path());
 }

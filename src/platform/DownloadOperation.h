@@ -112,6 +112,7 @@ private:
     void runTransfer(bool resume);
     Outcome transferOnce(bool resume);
     void requestStop(Stop stop) { m_stop = stop; }
+    void dropAttachments();
     void removePartialFile();
 
     // Posts a report to the UI thread, at most every few hundred ms unless `force`.

@@ -184,6 +184,10 @@ void TransferService::stopAll() {
         operation->requestStop(DownloadOperation::Stop::Shutdown);
     for (Worker& worker : workers)
         worker.thread.join();
+    // Nobody follows these transfers any more: their futures end as cancelled, which
+    // also lets go of the continuations (and what they hold) waiting on them.
+    for (const DownloadOperationPtr& operation : operations)
+        operation->dropAttachments();
     std::lock_guard lock(m_mutex);
     m_listed.clear();
 }
