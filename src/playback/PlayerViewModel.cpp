@@ -1,5 +1,6 @@
 #include "PlayerViewModel.h"
 
+#include "DownloadTrackHelper.h"
 #include "MediaPlayerHelper.h"
 
 #include "service/Constants.h"
@@ -96,6 +97,25 @@ void PlayerViewModel::AddButton_Click(QObject*, QObject*) {
         Zandole::NotifyChannel::SetNotify(
             Constants::errorIcon, QStringLiteral("При добалении %1 произошла ошибка!").arg(title));
     }
+}
+
+void PlayerViewModel::DownloadButton_Click(QObject*, QObject*) {
+    if (playerClosed())
+        return;
+    const platform::MediaPlaybackItemPtr item = MediaPlayerHelper::playbackList()->CurrentItem();
+    if (!item)
+        return;
+    const platform::ValueSet& properties = item->Source()->CustomProperties();
+    MediaPlayerHelper::track().setLocal(true);
+    // A record of its own: the download belongs to no page's list.
+    auto download = std::make_shared<SDK::Data::AudioTracks>();
+    download->aid = properties.Text(PlayerKeys::TrackIdKey);
+    download->title = properties.Text(PlayerKeys::TitleKey);
+    download->artist = properties.Text(PlayerKeys::ArtistKey);
+    download->url = properties.Text(PlayerKeys::UrlKey);
+    download->duration = properties.Text(PlayerKeys::DurKey);
+    download->owner_id = properties.Text(PlayerKeys::OwnerKey);
+    Zandole::Helpers::DownloadTrackHelper::StartTrackDownload(download);
 }
 
 } // namespace ViewModels

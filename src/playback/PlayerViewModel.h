@@ -26,6 +26,8 @@ public:
     static void ShuffleButton_Click(QObject* sender, QObject* e);
     static void RepeatButton_Click(QObject* sender, QObject* e);
     static void AddButton_Click(QObject* sender, QObject* e);
+    // Downloads the current track into the music library; a failure is silent.
+    static void DownloadButton_Click(QObject* sender, QObject* e);
 
 signals:
     // Declared for the views' bindings; never raised.
