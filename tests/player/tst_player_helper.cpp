@@ -72,6 +72,8 @@ private slots:
 
 private:
     AudioTrackList tracks(const QString& prefix, int count = 3) const;
+    AudioTrackList tracksNamed(const QString& prefix, int count) const;
+    mutable int m_rows = 0;
     void startPaused(const AudioTrackList& list, int index);
     int requestsTo(const QByteArray& path) const;
 
@@ -126,6 +128,14 @@ void PlayerHelperTest::cleanup() {
 }
 
 AudioTrackList PlayerHelperTest::tracks(const QString& prefix, int count) const {
+    // Rows of one test get tracks of their own, so a row never sees the last row's
+    // now-playing state as its own.
+    if (QTest::currentDataTag())
+        return tracksNamed(prefix + QString::number(++m_rows) + "_", count);
+    return tracksNamed(prefix, count);
+}
+
+AudioTrackList PlayerHelperTest::tracksNamed(const QString& prefix, int count) const {
     AudioTrackList list;
     for (int i = 0; i < count; ++i)
         list.append(test::makeTrack(prefix + QString::number(i),

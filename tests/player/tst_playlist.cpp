@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 using namespace Zandole::Helpers;
 using platform::MediaPlaybackItemPtr;
@@ -57,6 +58,7 @@ private slots:
     void shuffleFollowsARealOrder();
     void newListTakesTheRememberedShuffle();
     void newListShowsTheMiniPlayer();
+    void dispatcherRunsPostedWorkInOrderOnTheUiThread();
 
 private:
     AudioTrackList httpTracks(int count, const QString& prefix = QString()) const;
@@ -346,6 +348,26 @@ void PlaylistTest::newListShowsTheMiniPlayer() {
     MediaPlayerHelper::SetPlayList({});
     Zandole::ShellSeams::SetMiniPlayer(nullptr);
     QCOMPARE(miniPlayer.visibility, platform::Visibility::Visible);
+}
+
+void PlaylistTest::dispatcherRunsPostedWorkInOrderOnTheUiThread() {
+    platform::CoreDispatcher& dispatcher = Zandole::ShellSeams::Dispatcher();
+    QVERIFY(dispatcher.HasThreadAccess());
+    QList<int> order;
+    QList<QThread*> threads;
+    QFuture<void> last;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i)
+            last = dispatcher.RunAsync(platform::CoreDispatcherPriority::Normal, [&, i] {
+                order.append(i);
+                threads.append(QThread::currentThread());
+            });
+    });
+    worker.join();
+    QTRY_VERIFY(last.isFinished());
+    QCOMPARE(order, (QList<int>{0, 1, 2, 3, 4}));
+    QVERIFY(std::all_of(threads.begin(), threads.end(),
+                        [](QThread* t) { return t == QCoreApplication::instance()->thread(); }));
 }
 
 QTEST_MAIN(PlaylistTest)
