@@ -1,9 +1,9 @@
 // Start-up latency of playback and the cost of building playlists and page lists.
 #include "../../tests/player/PlayerFixture.h"
 #include "TestEnvironment.h"
-#include "TestHttpServer.h"
 #include "playback/AudioListHelper.h"
 #include "playback/MediaPlayerHelper.h"
+#include "sandbox/Sandbox.h"
 #include "service/Lists.h"
 
 #include <QCoreApplication>
@@ -17,17 +17,14 @@ using namespace Zandole::Helpers;
 
 namespace {
 
-test::TestHttpServer& server() {
-    static test::TestHttpServer* made = [] {
-        auto* s = new test::TestHttpServer;
-        s->setReply({200, test::toneWav(30, 44100), "audio/wav"});
-        return s;
-    }();
+sandbox::Sandbox& service() {
+    static sandbox::Sandbox* made = new sandbox::Sandbox;
     return *made;
 }
 
+// A track of the sandbox's catalogue (a few seconds of 22 kHz 16-bit WAV).
 QString trackAddress() {
-    return server().baseUrl() + QStringLiteral("/stream.wav");
+    return service().catalogue().first().url;
 }
 
 void spinUntil(const std::function<bool()>& done) {
