@@ -1,14 +1,15 @@
 // Start-up latency of playback and the cost of building playlists and page lists.
 #include "../../tests/player/PlayerFixture.h"
 #include "TestEnvironment.h"
-#include "TestHttpServer.h"
 #include "playback/AudioListHelper.h"
 #include "playback/MediaPlayerHelper.h"
+#include "sandbox/Sandbox.h"
 #include "service/Lists.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QtConcurrent>
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
 #include <thread>
@@ -17,17 +18,14 @@ using namespace Zandole::Helpers;
 
 namespace {
 
-test::TestHttpServer& server() {
-    static test::TestHttpServer* made = [] {
-        auto* s = new test::TestHttpServer;
-        s->setReply({200, test::toneWav(30, 44100), "audio/wav"});
-        return s;
-    }();
+sandbox::Sandbox& service() {
+    static sandbox::Sandbox* made = new sandbox::Sandbox;
     return *made;
 }
 
+// A track of the sandbox's catalogue (a few seconds of 22 kHz 16-bit WAV).
 QString trackAddress() {
-    return server().baseUrl() + QStringLiteral("/stream.wav");
+    return service().catalogue().first().url;
 }
 
 void spinUntil(const std::function<bool()>& done) {
@@ -151,6 +149,34 @@ void BM_PreparationTrackList300Against10000(benchmark::State& state) {
     Data::Lists::LocalTracks().clear();
 }
 BENCHMARK(BM_PreparationTrackList300Against10000)->Unit(benchmark::kMillisecond);
+
+// For comparison: every saved record against every fetched track, a worker task per
+// match, each waited for (the unindexed form the list preparation replaces).
+void BM_ReferenceNestedMatching300Against10000(benchmark::State& state) {
+    SDK::Data::AudioTrackList saved = manyTracks(10000, "s");
+    for (const auto& t : saved)
+        t->file = std::make_shared<platform::StorageFile>(QStringLiteral("/m/x.mp3"));
+    SDK::Data::AudioTrackList fetched = manyTracks(300, "f");
+    for (int i = 0; i < fetched.size(); i += 3) {
+        fetched[i]->aid = saved[i * 30]->aid;
+        fetched[i]->title = saved[i * 30]->title;
+    }
+    for (auto _ : state) {
+        for (const auto& s : saved) {
+            for (const auto& t : fetched) {
+                if (s->aid == t->aid && s->title == t->title) {
+                    QtConcurrent::run([&] {
+                        if (s->file) {
+                            t->file = s->file;
+                            t->localUri = s->localUri;
+                        }
+                    }).waitForFinished();
+                }
+            }
+        }
+    }
+}
+BENCHMARK(BM_ReferenceNestedMatching300Against10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

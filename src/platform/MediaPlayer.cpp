@@ -81,6 +81,8 @@ enum ObservedProperty : uint64_t {
     TimeProperty,
     DurationProperty
 };
+// Reply tag of the seek command.
+constexpr uint64_t seekCommand = 100;
 
 } // namespace
 
@@ -207,10 +209,10 @@ void MediaPlayer::setPosition(double seconds) {
     if (seconds < 0)
         seconds = 0;
     const QByteArray target = QByteArray::number(seconds, 'f', 3);
-    const char* args[] = {"seek", target.constData(), "absolute", nullptr};
+    const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
     m_seekRequested.store(true);
     m_position.store(seconds);
-    mpv_command_async(m_mpv, 0, args);
+    mpv_command_async(m_mpv, seekCommand, args);
 }
 
 void MediaPlayer::setVolume(double value) {
@@ -267,6 +269,7 @@ void MediaPlayer::openItem(const MediaPlaybackItemPtr& item) {
         return;
     }
     m_fileLoaded = false;
+    m_seekRequested.store(false); // a seek asked for before this stream does not apply
     m_position.store(0);
     m_duration.store(0);
     const QByteArray location = item->Source()->Location().toUtf8();
@@ -328,9 +331,19 @@ void MediaPlayer::drainEvents() {
             }
             break;
         }
+        case MPV_EVENT_COMMAND_REPLY:
+            // A seek that mpv refused (nothing open) is not waited for.
+            if (event->reply_userdata == seekCommand && event->error < 0)
+                m_seekRequested.store(false);
+            break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            if (m_seekRequested.exchange(false))
+            if (m_seekRequested.exchange(false)) {
+                // Property changes arrive batched; read the position the seek reached.
+                double position = 0;
+                if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
+                    m_position.store(std::max(position, 0.0));
                 emit Seeked();
+            }
             break;
         case MPV_EVENT_PROPERTY_CHANGE: {
             auto* property = static_cast<mpv_event_property*>(event->data);
@@ -353,8 +366,9 @@ void MediaPlayer::drainEvents() {
                 break;
             }
             case TimeProperty:
-                if (present && m_fileLoaded)
-                    m_position.store(*static_cast<double*>(property->data));
+                // While a seek runs, the position it asked for stands.
+                if (present && m_fileLoaded && !m_seekRequested.load())
+                    m_position.store(std::max(*static_cast<double*>(property->data), 0.0));
                 break;
             case DurationProperty:
                 if (present && m_fileLoaded)

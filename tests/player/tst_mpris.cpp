@@ -2,7 +2,9 @@
 #include "TestEnvironment.h"
 #include "playback/MediaPlayerHelper.h"
 
+#include <QDBusConnection>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,8 +21,12 @@ private slots:
     void withoutBusPlaybackStillWorks();
     void playerctlReadsStatusAndMetadata();
     void playerctlCommandsMoveThePlayer();
+    void seeksAreReported();
     void disabledButtonsDoNothing();
     void secondPlayerTakesASuffixedName();
+
+signals:
+    void seekedOnBus(qlonglong position);
 
 private:
     QString playerctl(const QStringList& arguments);
@@ -55,9 +61,9 @@ QString MprisTest::playerctl(const QStringList& arguments) {
 void MprisTest::startPaused(int index) {
     MediaPlayerHelper::InitializationPlayer();
     MediaPlayerHelper::SetPlayList(m_tracks);
-    MediaPlayerHelper::playbackList()->MoveTo(index);
+    const auto item = MediaPlayerHelper::playbackList()->MoveTo(index);
+    QTRY_VERIFY(item->Source()->Duration().has_value());
     QTRY_COMPARE(MediaPlayerHelper::player().CurrentState(), MediaPlayerState::Paused);
-    QTRY_VERIFY(MediaPlayerHelper::player().NaturalDuration() > 0);
 }
 
 void MprisTest::withoutBusPlaybackStillWorks() {
@@ -105,6 +111,20 @@ void MprisTest::playerctlCommandsMoveThePlayer() {
     playerctl({"volume", "0.3"});
     QCOMPARE(player.Volume(), 0.3);
     player.setVolume(1.0);
+}
+
+void MprisTest::seeksAreReported() {
+    if (!m_bus)
+        QSKIP("no session bus");
+    startPaused(0);
+    QSignalSpy seeked(this, SIGNAL(seekedOnBus(qlonglong)));
+    QVERIFY(QDBusConnection::sessionBus().connect(
+        "org.mpris.MediaPlayer2.zandole", "/org/mpris/MediaPlayer2",
+        "org.mpris.MediaPlayer2.Player", "Seeked", this, SIGNAL(seekedOnBus(qlonglong))));
+    MediaPlayerHelper::player().setPosition(10);
+    QTRY_COMPARE(seeked.size(), 1);
+    QVERIFY(qAbs(seeked.at(0).at(0).toLongLong() - 10'000'000) < 500'000);
+    QVERIFY(qAbs(playerctl({"position"}).toDouble() - 10.0) < 0.5);
 }
 
 void MprisTest::disabledButtonsDoNothing() {

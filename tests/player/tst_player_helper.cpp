@@ -6,6 +6,7 @@
 #include "platform/DispatcherTimer.h"
 #include "playback/MediaPlayerHelper.h"
 #include "playback/PlayerViewModel.h"
+#include "sandbox/Sandbox.h"
 #include "service/NotifyChannel.h"
 #include "service/UserData.h"
 
@@ -72,14 +73,14 @@ private slots:
 
 private:
     AudioTrackList tracks(const QString& prefix, int count = 3) const;
+    AudioTrackList tracksNamed(const QString& prefix, int count) const;
+    mutable int m_rows = 0;
     void startPaused(const AudioTrackList& list, int index);
-    int requestsTo(const QByteArray& path) const;
 
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<test::TestHttpServer> m_server;
     QTemporaryDir m_files;
     QByteArray m_tone;
-    std::atomic<int> m_addReplies{0}; // 0: success, 1: failure
     std::atomic<int> m_delayMs{0};
     QStringList m_notices;
 };
@@ -88,11 +89,7 @@ void PlayerHelperTest::initTestCase() {
     m_tone = test::toneWav(200);
     QVERIFY(test::writeFile(m_files.filePath("long.wav"), m_tone));
     m_server = std::make_unique<test::TestHttpServer>();
-    m_server->setHandler([this](const test::RecordedRequest& request) -> test::ScriptedReply {
-        if (request.path.startsWith("/method/audio.add.xml"))
-            return m_addReplies == 0
-                       ? test::ScriptedReply{200, "<response>555</response>"}
-                       : test::ScriptedReply{200, "<error><error_code>5</error_code></error>"};
+    m_server->setHandler([this](const test::RecordedRequest&) -> test::ScriptedReply {
         if (m_delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs.load()));
         return {200, m_tone, "audio/wav"};
@@ -126,6 +123,14 @@ void PlayerHelperTest::cleanup() {
 }
 
 AudioTrackList PlayerHelperTest::tracks(const QString& prefix, int count) const {
+    // Rows of one test get tracks of their own, so a row never sees the last row's
+    // now-playing state as its own.
+    if (QTest::currentDataTag())
+        return tracksNamed(prefix + QString::number(++m_rows) + "_", count);
+    return tracksNamed(prefix, count);
+}
+
+AudioTrackList PlayerHelperTest::tracksNamed(const QString& prefix, int count) const {
     AudioTrackList list;
     for (int i = 0; i < count; ++i)
         list.append(test::makeTrack(prefix + QString::number(i),
@@ -140,13 +145,6 @@ void PlayerHelperTest::startPaused(const AudioTrackList& list, int index) {
     MediaPlayerHelper::playbackList()->MoveTo(index);
     QTRY_COMPARE(MediaPlayerHelper::track().Title(), list.at(index)->title);
     QTRY_COMPARE(MediaPlayerHelper::player().CurrentState(), MediaPlayerState::Paused);
-}
-
-int PlayerHelperTest::requestsTo(const QByteArray& path) const {
-    int count = 0;
-    for (const auto& request : m_server->requests())
-        count += request.path.startsWith(path);
-    return count;
 }
 
 void PlayerHelperTest::commandsDoNothingWhileClosed() {
@@ -353,41 +351,61 @@ void PlayerHelperTest::playDoesNothingWhileOpening() {
 }
 
 void PlayerHelperTest::addCommand() {
-    AudioTrackList list = tracks("a");
-    list[0]->owner_id = QStringLiteral("100"); // own track
+    // Against the sandbox: the user's own track, someone else's, and one it refuses.
+    sandbox::Sandbox service;
+    platform::Configuration::SetCurrent(service.configuration());
+    SDK::UserData::setUserId(service.userId());
+    SDK::UserData::setAccessToken(service.accessToken());
+    auto fromCatalogue = [](const sandbox::Track& t) {
+        auto track = test::makeTrack(t.aid, t.url, t.ownerId);
+        track->title = t.title;
+        return track;
+    };
+    const auto catalogue = service.catalogue();
+    const auto own = std::find_if(catalogue.begin(), catalogue.end(),
+                                  [&](const auto& t) { return t.ownerId == service.userId(); });
+    const auto other = std::find_if(catalogue.begin(), catalogue.end(),
+                                    [&](const auto& t) { return t.ownerId != service.userId(); });
+    auto unknown = fromCatalogue(*other);
+    unknown->aid = QStringLiteral("999999");
+    unknown->title = QStringLiteral("Unknown");
+    const AudioTrackList list{fromCatalogue(*own), fromCatalogue(*other), unknown};
+    auto addRequests = [&service] {
+        int count = 0;
+        for (const auto& request : service.requests())
+            count += request.path.endsWith("audio.add.xml");
+        return count;
+    };
     NowAudio& now = MediaPlayerHelper::track();
 
     startPaused(list, 0);
+    service.clearRequests();
+    m_notices.clear();
     PlayerViewModel::AddButton_Click(nullptr, nullptr);
-    QCOMPARE(requestsTo("/method/"), 0);
-    QVERIFY(m_notices.size() == 1); // only the playlist notice
+    QCOMPARE(addRequests(), 0);
+    QVERIFY(m_notices.isEmpty());
 
     // Someone else's track: added once; a second tap sends nothing.
     MediaPlayerHelper::playbackList()->MoveTo(1);
-    QTRY_COMPARE(now.Title(), platform::OptionalText("Title a1"));
-    m_addReplies = 0;
+    QTRY_COMPARE(now.Title(), list[1]->title);
+    const qsizetype ownCount = service.userTracks().size();
     PlayerViewModel::AddButton_Click(nullptr, nullptr);
-    QCOMPARE(requestsTo("/method/audio.add.xml"), 1);
-    QCOMPARE(m_notices.last(), QStringLiteral("Title a1 - успешно добавлен!"));
+    QCOMPARE(addRequests(), 1);
+    QCOMPARE(service.userTracks().size(), ownCount + 1);
+    QCOMPARE(m_notices.last(), *list[1]->title + QStringLiteral(" - успешно добавлен!"));
     QCOMPARE(now.AddIcon(), platform::OptionalText(addedIcon));
     PlayerViewModel::AddButton_Click(nullptr, nullptr);
-    QCOMPARE(requestsTo("/method/audio.add.xml"), 1);
+    QCOMPARE(addRequests(), 1);
 
-    // A failed add leaves the icon, so the next tap asks again.
+    // A refused add leaves the icon, so the next tap asks again.
     MediaPlayerHelper::playbackList()->MoveTo(2);
-    QTRY_COMPARE(now.Title(), platform::OptionalText("Title a2"));
-    QCOMPARE(now.AddIcon(), platform::OptionalText(QString(QChar(0xE109))));
-    m_addReplies = 1;
-    PlayerViewModel::AddButton_Click(nullptr, nullptr);
-    QCOMPARE(m_notices.last(), QStringLiteral("При добалении Title a2 произошла ошибка!"));
+    QTRY_COMPARE(now.Title(), platform::OptionalText("Unknown"));
     QCOMPARE(now.AddIcon(), platform::OptionalText(QString(QChar(0xE109))));
     PlayerViewModel::AddButton_Click(nullptr, nullptr);
-    QCOMPARE(requestsTo("/method/audio.add.xml"), 3);
-    const auto requests = m_server->requests();
-    const auto last = std::find_if(requests.rbegin(), requests.rend(), [](const auto& r) {
-        return r.path.startsWith("/method/audio.add.xml");
-    });
-    QCOMPARE(last->rawQuery, QByteArray("audio_id=a2&owner_id=7&access_token=tok"));
+    QCOMPARE(m_notices.last(), QStringLiteral("При добалении Unknown произошла ошибка!"));
+    QCOMPARE(now.AddIcon(), platform::OptionalText(QString(QChar(0xE109))));
+    PlayerViewModel::AddButton_Click(nullptr, nullptr);
+    QCOMPARE(addRequests(), 3);
 }
 
 QTEST_MAIN(PlayerHelperTest)

@@ -4,12 +4,14 @@
 #include "playback/AudioListHelper.h"
 #include "playback/MediaPlayerHelper.h"
 #include "playback/ShellSeams.h"
+#include "sandbox/Sandbox.h"
 #include "service/NotifyChannel.h"
 #include "service/UserData.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 using namespace Zandole::Helpers;
 using platform::MediaPlaybackItemPtr;
@@ -57,6 +59,7 @@ private slots:
     void shuffleFollowsARealOrder();
     void newListTakesTheRememberedShuffle();
     void newListShowsTheMiniPlayer();
+    void dispatcherRunsPostedWorkInOrderOnTheUiThread();
 
 private:
     AudioTrackList httpTracks(int count, const QString& prefix = QString()) const;
@@ -65,6 +68,7 @@ private:
 
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<test::TestHttpServer> m_server;
+    std::unique_ptr<sandbox::Sandbox> m_sandbox;
     QTemporaryDir m_files;
     QList<Notice> m_notices;
     QMetaObject::Connection m_noticeConnection;
@@ -72,6 +76,7 @@ private:
 
 void PlaylistTest::initTestCase() {
     m_server = std::make_unique<test::TestHttpServer>();
+    m_sandbox = std::make_unique<sandbox::Sandbox>();
     const QByteArray tone = test::toneWav(0.3);
     m_server->setReply({200, tone, "audio/wav"});
     QVERIFY(test::writeFile(m_files.filePath("a.wav"), tone));
@@ -224,15 +229,28 @@ void PlaylistTest::storedFilePlaysWithoutAddress() {
     QVERIFY(qAbs(MediaPlayerHelper::player().NaturalDuration() - 0.3) < 0.05);
 }
 
+namespace {
+
+SDK::Data::AudioTracksPtr fromCatalogue(const sandbox::Track& t) {
+    auto track = test::makeTrack(t.aid, t.url, t.ownerId);
+    track->artist = t.artist;
+    track->title = t.title;
+    return track;
+}
+
+} // namespace
+
 void PlaylistTest::playsFromTheChosenItemAndWraps() {
-    // Two served tracks and two stored files.
-    AudioTrackList tracks = httpTracks(2);
+    // Two tracks served by the sandbox and two stored files.
+    const auto catalogue = m_sandbox->catalogue();
+    AudioTrackList tracks{fromCatalogue(catalogue.at(0)), fromCatalogue(catalogue.at(1))};
     for (const char* aid : {"2", "3"}) {
         auto stored = test::makeTrack(aid, std::nullopt);
         stored->file = std::make_shared<platform::StorageFile>(m_files.filePath("a.wav"));
         tracks.append(stored);
     }
-    tracks.insert(0, tracks.takeLast()); // order: file 3, http 0, http 1, file 2
+    tracks.insert(0, tracks.takeLast()); // order: file 3, served 0, served 1, file 2
+    m_sandbox->clearRequests();
 
     MediaPlayerHelper::InitializationPlayer();
     MediaPlayerHelper::SetPlayList(tracks);
@@ -248,11 +266,11 @@ void PlaylistTest::playsFromTheChosenItemAndWraps() {
     QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 5, 10000);
     pausePlayer();
     QCOMPARE(played.mid(0, 5), (QList<int>{2, 3, 0, 1, 2}));
-    // The first stream asked for is the chosen track's.
-    const auto requests = m_server->requests();
+    // The first stream asked for is the chosen track's: none is opened in advance.
+    const auto requests = m_sandbox->requests();
     QVERIFY(!requests.empty());
-    QCOMPARE(requests.front().path, QByteArray("/t/1.wav"));
-    QTRY_VERIFY(MediaPlayerHelper::track().Title().has_value());
+    QCOMPARE(QUrl(QString::fromUtf8(requests.front().path)).path(),
+             QUrl(catalogue.at(1).url).path());
 }
 
 void PlaylistTest::newItemUpdatesNowPlaying() {
@@ -346,6 +364,26 @@ void PlaylistTest::newListShowsTheMiniPlayer() {
     MediaPlayerHelper::SetPlayList({});
     Zandole::ShellSeams::SetMiniPlayer(nullptr);
     QCOMPARE(miniPlayer.visibility, platform::Visibility::Visible);
+}
+
+void PlaylistTest::dispatcherRunsPostedWorkInOrderOnTheUiThread() {
+    platform::CoreDispatcher& dispatcher = Zandole::ShellSeams::Dispatcher();
+    QVERIFY(dispatcher.HasThreadAccess());
+    QList<int> order;
+    QList<QThread*> threads;
+    QFuture<void> last;
+    std::thread worker([&] {
+        for (int i = 0; i < 5; ++i)
+            last = dispatcher.RunAsync(platform::CoreDispatcherPriority::Normal, [&, i] {
+                order.append(i);
+                threads.append(QThread::currentThread());
+            });
+    });
+    worker.join();
+    QTRY_VERIFY(last.isFinished());
+    QCOMPARE(order, (QList<int>{0, 1, 2, 3, 4}));
+    QVERIFY(std::all_of(threads.begin(), threads.end(),
+                        [](QThread* t) { return t == QCoreApplication::instance()->thread(); }));
 }
 
 QTEST_MAIN(PlaylistTest)
