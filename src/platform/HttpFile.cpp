@@ -1,0 +1,87 @@
+#include "HttpFile.h"
+
+#include "HttpClient.h"
+
+#include <QFile>
+#include <curl/curl.h>
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
+// A handle for a GET of `address` with the limits of HttpClient.
+CurlHandle openGet(const QByteArray& address) {
+    // curl_global_init counts its calls, so this one beside HttpClient's is harmless.
+    static const bool initialised = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    Q_UNUSED(initialised);
+    CurlHandle curl(curl_easy_init());
+    if (!curl)
+        return curl;
+    const HttpClient::Limits limits = HttpClient::CurrentLimits();
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTimeout.count()));
+    return curl;
+}
+
+// Ends the transfer at the first byte of the body: only the headers are wanted.
+size_t stopAtBody(char*, size_t, size_t, void* reachedBody) {
+    *static_cast<bool*>(reachedBody) = true;
+    return 0;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* file) {
+    const qint64 length = static_cast<qint64>(size * count);
+    return static_cast<QFile*>(file)->write(data, length) == length ? size * count : 0;
+}
+
+} // namespace
+
+std::optional<qint64> HttpFile::ContentLength(const QString& url) {
+    const QByteArray address = url.toUtf8();
+    CurlHandle curl = openGet(address);
+    if (!curl)
+        return std::nullopt;
+    bool reachedBody = false;
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, stopAtBody);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reachedBody);
+    const CURLcode result = curl_easy_perform(curl.get());
+    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && reachedBody))
+        return std::nullopt;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        return qint64(-1);
+    return qint64(length);
+}
+
+bool HttpFile::DownloadTo(const QString& url, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray address = url.toUtf8();
+    CurlHandle curl = openGet(address);
+    if (!curl)
+        return false;
+    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeToFile);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &file);
+    const bool received = curl_easy_perform(curl.get()) == CURLE_OK;
+    return file.flush() && received;
+}
+
+} // namespace platform
