@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-using SDK::LastFM_Auth;
 using platform::OptionalText;
+using SDK::LastFM_Auth;
 
 namespace {
 
@@ -78,7 +78,8 @@ void LastFmProtocolTest::md5OfUtf8Bytes() {
     // Cyrillic letters are hashed as their UTF-8 bytes, not UTF-16 or Latin-1.
     const QString cyrillic = QString::fromUtf8("Кино");
     QCOMPARE(LastFM_Auth::ComputeMD5(cyrillic), md5("\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"));
-    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(LastFM_Auth::ComputeMD5(cyrillic)).hasMatch());
+    QVERIFY(
+        QRegularExpression("^[0-9a-f]{32}$").match(LastFM_Auth::ComputeMD5(cyrillic)).hasMatch());
 }
 
 void LastFmProtocolTest::authorizationPage() {
@@ -95,7 +96,8 @@ void LastFmProtocolTest::callbackNavigation_data() {
     QTest::newRow("token") << "http://127.0.0.1/?token=T0k3n" << true << "T0k3n";
     QTest::newRow("text after the first '='") << "http://127.0.0.1/?token=a=b" << true << "a=b";
     QTest::newRow("empty token") << "http://127.0.0.1/?token=" << true << "";
-    QTest::newRow("no '=': the whole address") << "http://127.0.0.1/" << true << "http://127.0.0.1/";
+    QTest::newRow("no '=': the whole address")
+        << "http://127.0.0.1/" << true << "http://127.0.0.1/";
     QTest::newRow("sign-in page") << "https://www.last.fm/login?next=x" << false << "";
 }
 
@@ -142,17 +144,22 @@ void LastFmProtocolTest::sessionReply_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
 
-    QTest::newRow("no reply") << OptionalText() << "old" << "oldkey";
-    QTest::newRow("not XML") << OptionalText("Bad gateway") << "old" << "oldkey";
+    QTest::newRow("no reply") << OptionalText() << "old"
+                              << "oldkey";
+    QTest::newRow("not XML") << OptionalText("Bad gateway") << "old"
+                             << "oldkey";
     QTest::newRow("failure document")
         << OptionalText("<lfm status=\"failed\"><error code=\"4\">Invalid token</error></lfm>")
-        << "old" << "oldkey";
+        << "old"
+        << "oldkey";
     QTest::newRow("name without key")
         << OptionalText("<lfm status=\"ok\"><session><name>bob</name></session></lfm>") << "bob"
         << "oldkey";
     QTest::newRow("first at any depth")
-        << OptionalText("<a><b><name>x<i>y</i></name></b><name>z</name><key>k1</key><key>k2</key></a>")
-        << "xy" << "k1";
+        << OptionalText(
+               "<a><b><name>x<i>y</i></name></b><name>z</name><key>k1</key><key>k2</key></a>")
+        << "xy"
+        << "k1";
 }
 
 void LastFmProtocolTest::sessionReply() {
@@ -176,7 +183,8 @@ void LastFmProtocolTest::timestamp_data() {
     QTest::newRow("fraction cut") << epoch.addMSecs(1'766'800'000'999) << "1766800000";
     QTest::newRow("before 1970 toward zero") << epoch.addMSecs(-1'500) << "-1";
     // The same instant in another zone gives the same number.
-    QTest::newRow("local zone") << QDateTime(QDate(2026, 12, 27), QTime(18, 0), Qt::OffsetFromUTC, 3 * 3600)
+    QTest::newRow("local zone") << QDateTime(QDate(2026, 12, 27), QTime(18, 0), Qt::OffsetFromUTC,
+                                             3 * 3600)
                                 << "1798383600";
 }
 
@@ -203,20 +211,21 @@ void LastFmProtocolTest::scrobbleSignatureAndForm() {
     QCOMPARE(request.path, QByteArray("/2.0/"));
     QVERIFY(request.rawQuery.isEmpty());
     QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
-    QCOMPARE(request.body, "api_key=" + kKey.toLatin1() + "&api_sig=" + signature.toLatin1() +
-                               "&artist=%D0%9A%D0%B8%D0%BD%D0%BE+%26+%D0%94%D1%80%D1%83%D0%B7%D1%8C%D1%8F"
-                               "&method=track.scrobble&sk=S3SS&timestamp=1798383600"
-                               "&track=%D0%93%D1%80%D1%83%D0%BF%D0%BF%D0%B0+%D0%BA%D1%80%D0%BE%D0%B2%D0%B8%2B");
+    QCOMPARE(request.body,
+             "api_key=" + kKey.toLatin1() + "&api_sig=" + signature.toLatin1() +
+                 "&artist=%D0%9A%D0%B8%D0%BD%D0%BE+%26+%D0%94%D1%80%D1%83%D0%B7%D1%8C%D1%8F"
+                 "&method=track.scrobble&sk=S3SS&timestamp=1798383600"
+                 "&track=%D0%93%D1%80%D1%83%D0%BF%D0%BF%D0%B0+%D0%BA%D1%80%D0%BE%D0%B2%D0%B8%2B");
 }
 
 void LastFmProtocolTest::scrobbleWithoutSession() {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(100, Qt::UTC);
     LastFM_Auth::Scrobble("t", "a", QString(), now);
-    const QString signature =
-        md5(("api_key" + kKey + "artistamethodtrack.scrobblesktimestamp100trackt" + kSecret).toUtf8());
-    QCOMPARE(m_server->lastRequest().body, "api_key=" + kKey.toLatin1() + "&api_sig=" +
-                                               signature.toLatin1() +
-                                               "&artist=a&method=track.scrobble&sk=&timestamp=100&track=t");
+    const QString signature = md5(
+        ("api_key" + kKey + "artistamethodtrack.scrobblesktimestamp100trackt" + kSecret).toUtf8());
+    QCOMPARE(m_server->lastRequest().body,
+             "api_key=" + kKey.toLatin1() + "&api_sig=" + signature.toLatin1() +
+                 "&artist=a&method=track.scrobble&sk=&timestamp=100&track=t");
 }
 
 void LastFmProtocolTest::scrobbleReply_data() {
@@ -234,7 +243,8 @@ void LastFmProtocolTest::scrobbleReply_data() {
         << QByteArray("<lfm status=\"failed\"><error code=\"9\">Invalid session key - Please "
                       "re-authenticate with a new token</error></lfm>")
         << false;
-    QTest::newRow("failure with HTTP status") << 403 << QByteArray("<lfm status=\"failed\"/>") << false;
+    QTest::newRow("failure with HTTP status")
+        << 403 << QByteArray("<lfm status=\"failed\"/>") << false;
     QTest::newRow("plain ok") << 200 << QByteArray("ok") << false;
     QTest::newRow("other root") << 200 << QByteArray("<html status=\"ok\"/>") << false;
     QTest::newRow("status in other case") << 200 << QByteArray("<lfm status=\"OK\"/>") << false;
@@ -258,9 +268,11 @@ void LastFmProtocolTest::scrobbleWithoutService() {
 
 void LastFmProtocolTest::artistSearch() {
     m_server->setReply({200, "<lfm status=\"ok\"/>"});
-    QCOMPARE(LastFM_Auth::ArtistSearch(QString::fromUtf8("AC/DC & Ж")), OptionalText("<lfm status=\"ok\"/>"));
+    QCOMPARE(LastFM_Auth::ArtistSearch(QString::fromUtf8("AC/DC & Ж")),
+             OptionalText("<lfm status=\"ok\"/>"));
     QCOMPARE(m_server->lastRequest().rawQuery,
-             "method=artist.search&artist=AC%2FDC%20%26%20%D0%96&limit=1&api_key=" + kKey.toLatin1());
+             "method=artist.search&artist=AC%2FDC%20%26%20%D0%96&limit=1&api_key=" +
+                 kKey.toLatin1());
 }
 
 QTEST_GUILESS_MAIN(LastFmProtocolTest)
