@@ -17,7 +17,8 @@ using platform::OptionalText;
 
 namespace {
 
-const QByteArray kImageBytes("\x89PNG\r\n\x1a\n-artist-image-\0-bytes", 31);
+constexpr char kImageLiteral[] = "\x89PNG\r\n\x1a\n-artist-image-\0-bytes";
+const QByteArray kImageBytes(kImageLiteral, sizeof kImageLiteral - 1);
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
