@@ -1,6 +1,7 @@
 #include "LastFM_Auth.h"
 
 #include "LastFmAcc.h"
+#include "XmlExtractHelper.h"
 #include "platform/Configuration.h"
 #include "platform/HttpClient.h"
 
@@ -143,6 +144,10 @@ OptionalText LastFM_Auth::ArtistSearch(const QString& artist) {
     return HttpClient::Get(config.lastFmService + QStringLiteral("?method=artist.search&artist=") +
                            HttpClient::EncodeQueryValue(artist) +
                            QStringLiteral("&limit=1&api_key=") + config.lastFmApiKey);
+}
+
+OptionalText LastFM_Auth::ArtistImageUrl(const QString& artist) {
+    return XmlExtractHelper::ExtractTrackImageUrl(ArtistSearch(artist));
 }
 
 } // namespace SDK

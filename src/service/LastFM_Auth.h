@@ -64,6 +64,9 @@ public:
 
     // artist.search: the reply text for one result (absent when the request failed).
     static platform::OptionalText ArtistSearch(const QString& artist);
+    // The address of the artist's "mega" image from the search; absent when the
+    // request failed or the reply names none.
+    static platform::OptionalText ArtistImageUrl(const QString& artist);
 };
 
 } // namespace SDK
