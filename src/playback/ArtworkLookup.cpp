@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 #include <memory>
 
 namespace Zandole::Helpers {
@@ -71,7 +72,7 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
     }
 
     void showFile() {
-        steps.setImage(QUrl::fromLocalFile(*cacheFile));
+        steps.setImage(*cacheFile);
         steps.tileUpdate(*cacheFile);
     }
 
@@ -83,7 +84,7 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
             if (source && !source->isEmpty()) {
                 const QUrl address(*source, QUrl::StrictMode);
                 if (address.isValid() && !address.isRelative())
-                    self->steps.setImage(address);
+                    self->steps.setImage(*source);
             }
             self->steps.tileUpdate(QString());
         });

@@ -5,9 +5,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
-#include <QUrl>
 #include <functional>
-#include <optional>
 
 namespace Zandole::Helpers {
 
@@ -26,8 +24,8 @@ public:
         // Starts the artist-image download of `address` into `path` and keeps it as
         // the last one; yields whether it finished well.
         std::function<QFuture<bool>(const QString& address, const QString& path)> download;
-        // The now-playing image (absent: none).
-        std::function<void(const std::optional<QUrl>& image)> setImage;
+        // The now-playing image: a file path or an address (absent: none).
+        std::function<void(const platform::OptionalText& image)> setImage;
         // The tile with this image path or address ("" for none).
         std::function<void(const QString& image)> tileUpdate;
     };

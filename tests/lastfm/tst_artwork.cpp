@@ -38,7 +38,7 @@ struct ArtworkRun {
     int lookups = 0;
     int downloads = 0;
     bool lastDownloadAsked = false;
-    QList<std::optional<QUrl>> images;
+    QList<OptionalText> images;
     QStringList tiles;
 
     void run(const QString& artist, const QString& folder) {
@@ -58,7 +58,7 @@ struct ArtworkRun {
             return QtConcurrent::run(
                 [address, path] { return platform::HttpFile::DownloadTo(address, path); });
         };
-        steps.setImage = [this](const std::optional<QUrl>& image) { images.append(image); };
+        steps.setImage = [this](const OptionalText& image) { images.append(image); };
         steps.tileUpdate = [this](const QString& image) { tiles.append(image); };
         ArtworkLookup::Run("title", artist, folder, steps, qApp);
     }
@@ -150,7 +150,7 @@ void ArtworkTest::cachedImageNeedsNoRequest() {
     run.run("Кино", folder());
     // A cached image is shown at once, without a lookup.
     QCOMPARE(run.lookups, 0);
-    QCOMPARE(run.images, (QList<std::optional<QUrl>>{std::nullopt, QUrl::fromLocalFile(cached)}));
+    QCOMPARE(run.images, (QList<OptionalText>{std::nullopt, cached}));
     QCOMPARE(run.tiles, QStringList{cached});
     QCOMPARE(readFile(cached), QByteArray("cached"));
 }
@@ -164,7 +164,7 @@ void ArtworkTest::emptyCacheFileIsFetchedAgain() {
     QTRY_COMPARE(run.tiles, QStringList{cached});
     QCOMPARE(run.lookups, 1);
     QCOMPARE(run.downloads, 1);
-    QCOMPARE(run.images.last(), std::optional<QUrl>(QUrl::fromLocalFile(cached)));
+    QCOMPARE(run.images.last(), OptionalText(cached));
     QCOMPARE(readFile(cached), kImageBytes);
 
     // The next lookup of the artist reads the file.
@@ -181,7 +181,7 @@ void ArtworkTest::noAddressGivesEmptyTile() {
         run.source = source;
         run.run("Nobody", folder());
         QTRY_COMPARE(run.tiles, QStringList{QString()});
-        QCOMPARE(run.images, (QList<std::optional<QUrl>>{std::nullopt, std::nullopt}));
+        QCOMPARE(run.images, (QList<OptionalText>{std::nullopt, std::nullopt}));
         QVERIFY(!QFile::exists(folder() + "/Nobody.png"));
     }
 }
@@ -202,7 +202,7 @@ void ArtworkTest::artistThatIsNoFileName() {
     run.run(artist, folder());
     // No cache: the image comes straight from its address, the tile has none.
     QTRY_COMPARE(run.tiles, QStringList{QString()});
-    QCOMPARE(run.images.last(), std::optional<QUrl>(QUrl(imageAddress())));
+    QCOMPARE(run.images.last(), OptionalText(imageAddress()));
     QCOMPARE(run.downloads, 0);
     QCOMPARE(run.lookups, 2);
     QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{"default.png"});
@@ -218,7 +218,7 @@ void ArtworkTest::sameAddressAsLastDownload() {
     QTRY_VERIFY(run.lastDownloadAsked);
     QCoreApplication::processEvents();
     QCOMPARE(run.downloads, 0);
-    QCOMPARE(run.images, (QList<std::optional<QUrl>>{std::nullopt}));
+    QCOMPARE(run.images, (QList<OptionalText>{std::nullopt}));
     QVERIFY(run.tiles.isEmpty());
     // The new empty file stays; the next lookup of the artist drops it and fetches.
     QVERIFY(QFile::exists(folder() + "/B.png"));
@@ -232,14 +232,14 @@ void ArtworkTest::failedDownloadShowsTheAddress() {
     QTRY_COMPARE(run.tiles, QStringList{QString()});
     QCOMPARE(run.downloads, 1);
     QCOMPARE(run.lookups, 2);
-    QCOMPARE(run.images.last(), std::optional<QUrl>(QUrl(*run.source)));
+    QCOMPARE(run.images.last(), run.source);
 
     // An address that is not absolute gives no image at all.
     ArtworkRun relative;
     relative.source = QString("images/x.png");
     relative.run("AC/DC", folder());
     QTRY_COMPARE(relative.tiles, QStringList{QString()});
-    QCOMPARE(relative.images, (QList<std::optional<QUrl>>{std::nullopt}));
+    QCOMPARE(relative.images, (QList<OptionalText>{std::nullopt}));
 }
 
 void ArtworkTest::defaultImageReplaced() {
