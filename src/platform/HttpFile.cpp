@@ -39,35 +39,12 @@ CurlHandle openGet(const QByteArray& address) {
     return curl;
 }
 
-// Ends the transfer at the first byte of the body: only the headers are wanted.
-size_t stopAtBody(char*, size_t, size_t, void* reachedBody) {
-    *static_cast<bool*>(reachedBody) = true;
-    return 0;
-}
-
 size_t writeToFile(char* data, size_t size, size_t count, void* file) {
     const qint64 length = static_cast<qint64>(size * count);
     return static_cast<QFile*>(file)->write(data, length) == length ? size * count : 0;
 }
 
 } // namespace
-
-std::optional<qint64> HttpFile::ContentLength(const QString& url) {
-    const QByteArray address = url.toUtf8();
-    CurlHandle curl = openGet(address);
-    if (!curl)
-        return std::nullopt;
-    bool reachedBody = false;
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, stopAtBody);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reachedBody);
-    const CURLcode result = curl_easy_perform(curl.get());
-    if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && reachedBody))
-        return std::nullopt;
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(curl.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
-        return qint64(-1);
-    return qint64(length);
-}
 
 bool HttpFile::DownloadTo(const QString& url, const QString& path) {
     QFile file(path);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
 namespace platform {
 
@@ -9,10 +8,6 @@ namespace platform {
 // Addresses are never logged.
 class HttpFile {
 public:
-    // GETs `url` and reads only the reply's headers: the announced length of the body,
-    // -1 when the reply gives none; absent when the request failed.
-    static std::optional<qint64> ContentLength(const QString& url);
-
     // GETs `url` into the file at `path`, replacing its content with the bytes as
     // served. False on a transport failure or an HTTP error status.
     static bool DownloadTo(const QString& url, const QString& path);

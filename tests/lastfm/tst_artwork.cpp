@@ -4,13 +4,22 @@
 #include "platform/TileUpdateManager.h"
 #include "playback/ArtistImageCache.h"
 #include "playback/ArtworkLookup.h"
-#include "playback/Bitrate.h"
+#include "playback/ContentLengthProbe.h"
 #include "playback/LiveTile.h"
+#include "playback/MediaPlayerHelper.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtConcurrent>
 #include <QtTest>
+
+namespace Zandole::Helpers {
+struct MediaPlayerHelperTestAccess {
+    static double BitRateCalc(qint64 length, double duration) {
+        return MediaPlayerHelper::BitRateCalc(length, duration);
+    }
+};
+} // namespace Zandole::Helpers
 
 using namespace Zandole::Helpers;
 using platform::OptionalText;
@@ -303,18 +312,18 @@ void ArtworkTest::bitRate() {
     QFETCH(qint64, length);
     QFETCH(double, duration);
     QFETCH(double, kbps);
-    QCOMPARE(Bitrate::Calc(length, duration), kbps);
+    QCOMPARE(MediaPlayerHelperTestAccess::BitRateCalc(length, duration), kbps);
 }
 
 void ArtworkTest::probeReadsOnlyTheHeaders() {
     const QByteArray big(4'000'000, 'x');
     m_server->setReply({200, big, "audio/mpeg"});
-    auto probe = Bitrate::ProbeLength(m_server->baseUrl() + "/track.mp3");
+    auto probe = ContentLengthProbe::Start(m_server->baseUrl() + "/track.mp3");
     probe.waitForFinished();
     QCOMPARE(probe.result(), std::optional<qint64>(4'000'000));
     QCOMPARE(m_server->lastRequest().method, QByteArray("GET"));
 
-    auto failed = Bitrate::ProbeLength("http://127.0.0.1:1/track.mp3");
+    auto failed = ContentLengthProbe::Start("http://127.0.0.1:1/track.mp3");
     failed.waitForFinished();
     QCOMPARE(failed.result(), std::optional<qint64>());
 }
