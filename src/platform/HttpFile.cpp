@@ -57,8 +57,11 @@ bool HttpFile::DownloadTo(const QString& url, const QString& path) {
     curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &file);
-    const bool received = curl_easy_perform(curl.get()) == CURLE_OK;
-    return file.flush() && received;
+    if (curl_easy_perform(curl.get()) == CURLE_OK && file.flush())
+        return true;
+    // A broken-off body must not pass for the resource.
+    file.resize(0);
+    return false;
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "playback/ContentLengthProbe.h"
 #include "playback/LiveTile.h"
 #include "playback/MediaPlayerHelper.h"
+#include "sandbox/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,7 @@ private slots:
     void artistThatIsNoFileName();
     void sameAddressAsLastDownload();
     void failedDownloadShowsTheAddress();
+    void brokenOffDownloadLeavesNoPartialImage();
     void defaultImageReplaced();
 
     void tileEscapesItsValues();
@@ -249,6 +251,21 @@ void ArtworkTest::failedDownloadShowsTheAddress() {
     relative.run("AC/DC", folder());
     QTRY_COMPARE(relative.tiles, QStringList{QString()});
     QCOMPARE(relative.images, (QList<OptionalText>{std::nullopt}));
+}
+
+void ArtworkTest::brokenOffDownloadLeavesNoPartialImage() {
+    sandbox::Sandbox service;
+    const QString address = service.catalogue().first().url;
+    service.setAudioFaults(address, sandbox::AudioFaults{0, false, 1000, 0});
+    ArtworkRun run;
+    run.source = address;
+    run.run("E", folder());
+    QTRY_COMPARE(run.tiles, QStringList{QString()});
+    QCOMPARE(run.downloads, 1);
+    QCOMPARE(run.images.last(), run.source);
+    // Part of a body must not pass for the artist's image later: the next lookup
+    // fetches again.
+    QCOMPARE(QFileInfo(folder() + "/E.png").size(), 0);
 }
 
 void ArtworkTest::defaultImageReplaced() {
