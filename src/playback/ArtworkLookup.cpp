@@ -1,6 +1,7 @@
 #include "ArtworkLookup.h"
 
 #include "ArtistImageCache.h"
+#include "platform/DownloadOperation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +103,16 @@ void ArtworkLookup::Run(const QString& title, const QString& artist, const QStri
     lookup->steps = std::move(steps);
     lookup->context = context;
     lookup->start();
+}
+
+QFuture<bool> ArtworkLookup::StartDownload(const platform::DownloadOperationPtr& operation) {
+    return operation->StartAsync()
+        .then([] { return true; })
+        .onFailed([operation] {
+            operation->Cancel();
+            return false;
+        })
+        .onCanceled([] { return false; });
 }
 
 } // namespace Zandole::Helpers

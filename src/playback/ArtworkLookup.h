@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DownloadOperationFwd.h"
 #include "platform/Text.h"
 
 #include <QFuture>
@@ -32,6 +33,11 @@ public:
 
     static void Run(const QString& title, const QString& artist, const QString& folder, Steps steps,
                     QObject* context);
+
+    // Starts an artist-image download and yields whether it completed. A failed one is
+    // cancelled: no transfer waits to be resumed and no part of an image is left in
+    // the cache file.
+    static QFuture<bool> StartDownload(const platform::DownloadOperationPtr& operation);
 };
 
 } // namespace Zandole::Helpers

@@ -5,7 +5,7 @@
 #include "MediaPlayerHelper.h"
 #include "ShellSeams.h"
 #include "platform/ApplicationData.h"
-#include "platform/HttpFile.h"
+#include "platform/BackgroundDownloader.h"
 #include "service/Constants.h"
 #include "service/LastFM_Auth.h"
 #include "service/LastFmAcc.h"
@@ -31,13 +31,6 @@ double roundHalfToEven(double value) {
     if (fraction < 0.5)
         return lower;
     return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
-// The address of the last artist-image download, kept so that the same address is not
-// fetched twice in a row. UI thread only.
-OptionalText& lastImageAddress() {
-    static OptionalText address;
-    return address;
 }
 
 } // namespace
@@ -67,11 +60,20 @@ void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& 
     steps.sourceImage = [title, artist](const QString&, const QString&) {
         return GetSourceImage(title, artist);
     };
-    steps.lastDownloadAddress = [] { return lastImageAddress(); };
-    steps.download = [](const QString& address, const QString& path) {
-        lastImageAddress() = address;
-        return QtConcurrent::run(
-            [address, path] { return platform::HttpFile::DownloadTo(address, path); });
+    steps.lastDownloadAddress = []() -> OptionalText {
+        if (!imageDownload)
+            return std::nullopt;
+        return imageDownload->RequestedUri().toString();
+    };
+    steps.download = [](const QString& address, const QString& path) -> QFuture<bool> {
+        try {
+            imageDownload = platform::BackgroundDownloader().CreateDownload(
+                QUrl(address), std::make_shared<platform::StorageFile>(path));
+        } catch (const std::exception&) {
+            // Not a web address: the image is shown without the cache.
+            return QtFuture::makeReadyFuture(false);
+        }
+        return ArtworkLookup::StartDownload(imageDownload);
     };
     steps.setImage = [](const OptionalText& image) { track().setImage(image); };
     steps.tileUpdate = [](const QString& image) { TileUpdate(image); };

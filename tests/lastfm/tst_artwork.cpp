@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
-#include "platform/HttpFile.h"
+#include "platform/BackgroundDownloader.h"
 #include "platform/TileUpdateManager.h"
 #include "playback/ArtistImageCache.h"
 #include "playback/ArtworkLookup.h"
@@ -65,8 +65,8 @@ struct ArtworkRun {
         steps.download = [this](const QString& address, const QString& path) {
             ++downloads;
             lastDownload = address;
-            return QtConcurrent::run(
-                [address, path] { return platform::HttpFile::DownloadTo(address, path); });
+            return ArtworkLookup::StartDownload(platform::BackgroundDownloader().CreateDownload(
+                QUrl(address), std::make_shared<platform::StorageFile>(path)));
         };
         steps.setImage = [this](const OptionalText& image) { images.append(image); };
         steps.tileUpdate = [this](const QString& image) { tiles.append(image); };
@@ -264,8 +264,10 @@ void ArtworkTest::brokenOffDownloadLeavesNoPartialImage() {
     QCOMPARE(run.downloads, 1);
     QCOMPARE(run.images.last(), run.source);
     // Part of a body must not pass for the artist's image later: the next lookup
-    // fetches again.
+    // fetches again. Nor does the failed transfer wait to be resumed.
     QCOMPARE(QFileInfo(folder() + "/E.png").size(), 0);
+    auto listed = platform::BackgroundDownloader::GetCurrentDownloadsAsync();
+    QVERIFY(listed.result().isEmpty());
 }
 
 void ArtworkTest::defaultImageReplaced() {
