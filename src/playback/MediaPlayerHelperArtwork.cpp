@@ -1,32 +1,103 @@
 // Scrobbling, artwork, live tile and bitrate of MediaPlayerHelper.
-//
-// SEAM: placeholders only. The player calls these at the points where the Last.fm
-// scrobble, the artist artwork with its tile and the bitrate estimate belong; the
-// Last.fm work replaces this whole file with the real operations. Until then each one
-// does nothing (or gives its neutral result).
 
+#include "ArtworkLookup.h"
+#include "LiveTile.h"
 #include "MediaPlayerHelper.h"
+#include "ShellSeams.h"
+#include "platform/ApplicationData.h"
+#include "platform/BackgroundDownloader.h"
+#include "service/Constants.h"
+#include "service/LastFM_Auth.h"
+#include "service/LastFmAcc.h"
 
+#include <QDateTime>
 #include <QtConcurrent>
+#include <cmath>
 
 namespace Zandole::Helpers {
+namespace {
 
-void MediaPlayerHelper::Scrobble() {}
+using Zandole::Strings::PlayerKeys;
 
-ScrobbleStatus MediaPlayerHelper::TrackScrobble(const OptionalText&, const OptionalText&) {
-    return ScrobbleStatus::Error;
+// Rounds to the nearest whole number, a half to the even neighbour, whatever the
+// floating-point environment's rounding mode.
+double roundHalfToEven(double value) {
+    if (!std::isfinite(value))
+        return value;
+    const double lower = std::floor(value);
+    const double fraction = value - lower;
+    if (fraction > 0.5)
+        return lower + 1.0;
+    if (fraction < 0.5)
+        return lower;
+    return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
-void MediaPlayerHelper::GetImage(const OptionalText&, const OptionalText&) {}
+} // namespace
 
-QFuture<OptionalText> MediaPlayerHelper::GetSourceImage(const OptionalText&, const OptionalText&) {
-    return QtFuture::makeReadyFuture(OptionalText());
+void MediaPlayerHelper::Scrobble() {
+    ShellSeams::Dispatcher().RunAsync(platform::CoreDispatcherPriority::Normal, [] {
+        const platform::MediaPlaybackItemPtr item = playbackList()->CurrentItem();
+        if (!item)
+            return;
+        const platform::ValueSet& properties = item->Source()->CustomProperties();
+        track().setScrobbled(TrackScrobble(properties.Text(PlayerKeys::TitleKey),
+                                           properties.Text(PlayerKeys::ArtistKey)));
+    });
 }
 
-void MediaPlayerHelper::TileUpdate(const QString&) {}
+ScrobbleStatus MediaPlayerHelper::TrackScrobble(const OptionalText& title,
+                                                const OptionalText& artist) {
+    const QString sessionKey = SDK::LastFmAcc().key();
+    const bool accepted =
+        SDK::LastFM_Auth::Scrobble(title.value_or(QString()), artist.value_or(QString()),
+                                   sessionKey, QDateTime::currentDateTimeUtc());
+    return accepted ? ScrobbleStatus::Success : ScrobbleStatus::Error;
+}
 
-double MediaPlayerHelper::BitRateCalc(qint64, double) {
-    return 0;
+void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& artist) {
+    ArtworkLookup::Steps steps;
+    steps.sourceImage = [title, artist](const QString&, const QString&) {
+        return GetSourceImage(title, artist);
+    };
+    steps.lastDownloadAddress = []() -> OptionalText {
+        if (!imageDownload)
+            return std::nullopt;
+        return imageDownload->RequestedUri().toString();
+    };
+    steps.download = [](const QString& address, const QString& path) -> QFuture<bool> {
+        try {
+            imageDownload = platform::BackgroundDownloader().CreateDownload(
+                QUrl(address), std::make_shared<platform::StorageFile>(path));
+        } catch (const std::exception&) {
+            // Not a web address: the image is shown without the cache.
+            return QtFuture::makeReadyFuture(false);
+        }
+        return ArtworkLookup::StartDownload(imageDownload);
+    };
+    steps.setImage = [](const OptionalText& image) { track().setImage(image); };
+    steps.tileUpdate = [](const QString& image) { TileUpdate(image); };
+    ArtworkLookup::Run(title.value_or(QString()), artist.value_or(QString()),
+                       platform::ApplicationData::Current().LocalFolder(), std::move(steps),
+                       &track());
+}
+
+QFuture<OptionalText> MediaPlayerHelper::GetSourceImage(const OptionalText&,
+                                                        const OptionalText& artist) {
+    const QString name = artist.value_or(QString());
+    return QtConcurrent::run([name] { return SDK::LastFM_Auth::ArtistImageUrl(name); });
+}
+
+void MediaPlayerHelper::TileUpdate(const QString& s) {
+    const NowAudio& now = track();
+    LiveTile::Show(s, now.Title().value_or(QString()), now.Artist().value_or(QString()));
+}
+
+double MediaPlayerHelper::BitRateCalc(qint64 length, double duration) {
+    // Bytes to kibibits, truncated; then kb/s in steps of 16.
+    const qint64 kibibits = length / 128;
+    const double sixteenths = static_cast<double>(kibibits) / duration * 0.0625;
+    return roundHalfToEven(sixteenths) * 16.0;
 }
 
 } // namespace Zandole::Helpers

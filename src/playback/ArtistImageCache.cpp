@@ -1,0 +1,31 @@
+#include "ArtistImageCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace Zandole::Helpers {
+
+platform::OptionalText ArtistImageCache::FileFor(const QString& folder, const QString& artist) {
+    if (artist.isEmpty() || artist == QLatin1String(".") || artist == QLatin1String("..") ||
+        artist.contains(QLatin1Char('/')) || artist.contains(QChar(u'\0')))
+        return std::nullopt;
+    return QDir(folder).filePath(artist + QStringLiteral(".png"));
+}
+
+QString ArtistImageCache::DefaultImageResource() {
+    return QStringLiteral(":/Assets/default.png");
+}
+
+bool ArtistImageCache::CopyDefaultImage(const QString& folder) {
+    QFile asset(DefaultImageResource());
+    if (!QDir().mkpath(folder) || !asset.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile copy(QDir(folder).filePath(QStringLiteral("default.png")));
+    if (!copy.open(QIODevice::WriteOnly))
+        return false;
+    copy.write(asset.readAll());
+    return copy.commit();
+}
+
+} // namespace Zandole::Helpers

@@ -1,0 +1,153 @@
+#include "LastFM_Auth.h"
+
+#include "LastFmAcc.h"
+#include "XmlExtractHelper.h"
+#include "platform/Configuration.h"
+#include "platform/HttpClient.h"
+
+#include <QCryptographicHash>
+#include <pugixml.hpp>
+
+namespace SDK {
+
+using platform::Configuration;
+using platform::HttpClient;
+using platform::OptionalText;
+
+namespace {
+
+// The first element named `name` at any depth, in document order.
+pugi::xml_node firstElement(const pugi::xml_document& document, const char* name) {
+    return document.find_node([name](const pugi::xml_node& node) {
+        return node.type() == pugi::node_element && qstrcmp(node.name(), name) == 0;
+    });
+}
+
+// All text below `element`, in document order.
+QString textContent(pugi::xml_node element) {
+    struct Collector : pugi::xml_tree_walker {
+        QByteArray text;
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+                text.append(node.value());
+            return true;
+        }
+    } collector;
+    element.traverse(collector);
+    return QString::fromUtf8(collector.text);
+}
+
+} // namespace
+
+QString LastFM_Auth::ComputeMD5(const QString& str) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(str.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString LastFM_Auth::AuthorizationPageAddress() {
+    const Configuration config = Configuration::Current();
+    return QStringLiteral("%1&api_key=%2&cb=%3")
+        .arg(config.lastFmAuthPage, config.lastFmApiKey, config.lastFmRedirectUri);
+}
+
+LastFM_Auth::CallbackNavigation LastFM_Auth::OnNavigationStarting(const QString& absoluteAddress) {
+    CallbackNavigation result;
+    const QString callback = Configuration::Current().lastFmRedirectUri;
+    if (callback.isEmpty() || !absoluteAddress.startsWith(callback))
+        return result;
+    result.isCallback = true;
+    // An address without '=' hands over the whole address; the session request with
+    // it then fails and the account stays as it was.
+    result.token = absoluteAddress.mid(absoluteAddress.indexOf('=') + 1);
+    result.cancel = true;
+    return result;
+}
+
+QString LastFM_Auth::SessionSignature(const QString& token) {
+    const Configuration config = Configuration::Current();
+    return ComputeMD5(QStringLiteral("api_key%1methodauth.getSessiontoken%2%3")
+                          .arg(config.lastFmApiKey, token, config.lastFmSecret));
+}
+
+OptionalText LastFM_Auth::RequestSession(const QString& token, LastFmAcc& account) {
+    account.setSig(SessionSignature(token));
+    const Configuration config = Configuration::Current();
+    const QString address = config.lastFmService +
+                            QStringLiteral("?method=auth.getSession&token=") +
+                            HttpClient::EncodeQueryValue(token) + QStringLiteral("&api_key=") +
+                            config.lastFmApiKey + QStringLiteral("&api_sig=") + account.sig();
+    return HttpClient::Get(address);
+}
+
+void LastFM_Auth::ReadSessionReply(const OptionalText& reply, LastFmAcc& account) {
+    if (!reply)
+        return;
+    pugi::xml_document document;
+    const QByteArray bytes = reply->toUtf8();
+    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())))
+        return;
+    const pugi::xml_node name = firstElement(document, "name");
+    if (!name)
+        return;
+    account.setName(textContent(name));
+    const pugi::xml_node key = firstElement(document, "key");
+    if (key)
+        account.setKey(textContent(key));
+}
+
+QString LastFM_Auth::Timestamp(const QDateTime& now) {
+    // Integer division of the milliseconds truncates toward zero, also before 1970.
+    const qint64 seconds = now.toMSecsSinceEpoch() / 1000;
+    return QString::number(static_cast<qint32>(seconds));
+}
+
+QString LastFM_Auth::ScrobbleSignature(const QString& artist, const QString& sk,
+                                       const QString& timestamp, const QString& title) {
+    const Configuration config = Configuration::Current();
+    return ComputeMD5(
+        QStringLiteral("api_key%1artist%2methodtrack.scrobblesk%3timestamp%4track%5%6")
+            .arg(config.lastFmApiKey, artist, sk, timestamp, title, config.lastFmSecret));
+}
+
+LastFM_Auth::FormFields LastFM_Auth::ScrobbleForm(const QString& title, const QString& artist,
+                                                  const QString& sk, const QString& timestamp) {
+    return {
+        {QStringLiteral("api_key"), Configuration::Current().lastFmApiKey},
+        {QStringLiteral("api_sig"), ScrobbleSignature(artist, sk, timestamp, title)},
+        {QStringLiteral("artist"), artist},
+        {QStringLiteral("method"), QStringLiteral("track.scrobble")},
+        {QStringLiteral("sk"), sk},
+        {QStringLiteral("timestamp"), timestamp},
+        {QStringLiteral("track"), title},
+    };
+}
+
+bool LastFM_Auth::Scrobble(const QString& title, const QString& artist, const QString& sk,
+                           const QDateTime& now) {
+    const FormFields form = ScrobbleForm(title, artist, sk, Timestamp(now));
+    return IsAccepted(HttpClient::PostForm(Configuration::Current().lastFmService, form));
+}
+
+bool LastFM_Auth::IsAccepted(const OptionalText& reply) {
+    if (!reply)
+        return false;
+    pugi::xml_document document;
+    const QByteArray bytes = reply->toUtf8();
+    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())))
+        return false;
+    const pugi::xml_node root = document.document_element();
+    return qstrcmp(root.name(), "lfm") == 0 && qstrcmp(root.attribute("status").value(), "ok") == 0;
+}
+
+OptionalText LastFM_Auth::ArtistSearch(const QString& artist) {
+    const Configuration config = Configuration::Current();
+    return HttpClient::Get(config.lastFmService + QStringLiteral("?method=artist.search&artist=") +
+                           HttpClient::EncodeQueryValue(artist) +
+                           QStringLiteral("&limit=1&api_key=") + config.lastFmApiKey);
+}
+
+OptionalText LastFM_Auth::ArtistImageUrl(const QString& artist) {
+    return XmlExtractHelper::ExtractTrackImageUrl(ArtistSearch(artist));
+}
+
+} // namespace SDK
