@@ -1,5 +1,7 @@
 #include "DownloadOperation.h"
 
+#include "CurlEasy.h"
+
 #include "HttpClient.h"
 #include "TransferService.h"
 
@@ -32,9 +34,6 @@ template <typename Error> QFuture<void> failedFuture(const char* message) {
     return promise.future();
 }
 
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -367,31 +366,19 @@ DownloadOperation::Outcome DownloadOperation::transferOnce(bool resume) {
     }
     m_received = offset;
 
-    static std::once_flag curlInit;
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
+    const QByteArray address = m_uri.toEncoded();
+    const curl::EasyHandle easy = curl::NewEasyHandle(address);
+    if (!easy) {
         ::close(file);
         return Outcome::Failed;
     }
     TransferSession session;
     session.operation = this;
-    session.curl = curl.get();
+    session.curl = easy.get();
     session.file = file;
     session.offset = offset;
 
-    const QByteArray address = m_uri.toEncoded();
-    const HttpClient::Limits limits = HttpClient::CurrentLimits();
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectTimeout.count()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stallTimeout.count()));
+    CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, receiveBufferSize);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &TransferSession::onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &session);

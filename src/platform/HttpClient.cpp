@@ -1,5 +1,7 @@
 #include "HttpClient.h"
 
+#include "CurlEasy.h"
+
 #include <QUrl>
 #include <atomic>
 #include <curl/curl.h>
@@ -12,19 +14,10 @@ namespace {
 std::atomic<long> connectSeconds{15};
 std::atomic<long> stallSeconds{30};
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
     return size * count;
 }
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 
 QString decodeBody(const QByteArray& body) {
     QByteArrayView view(body);
@@ -35,23 +28,12 @@ QString decodeBody(const QByteArray& body) {
 
 // Runs one request; `post` is null for a GET.
 OptionalText perform(const QString& url, const QByteArray* post) {
-    initCurlOnce();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl)
+    const curl::EasyHandle easy = curl::NewEasyHandle(url.toUtf8());
+    if (!easy)
         return std::nullopt;
-    const QByteArray address = url.toUtf8();
     QByteArray body;
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, connectSeconds.load());
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     if (post) {

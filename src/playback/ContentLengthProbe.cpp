@@ -1,5 +1,7 @@
 #include "ContentLengthProbe.h"
 
+#include "platform/CurlEasy.h"
+
 #include <QtConcurrent>
 #include <curl/curl.h>
 
@@ -15,17 +17,10 @@ size_t stopAtBody(char*, size_t, size_t, void*) {
 } // namespace
 
 std::optional<qint64> ContentLengthProbe::Run(const QString& url) {
-    CURL* curl = curl_easy_init();
-    if (!curl)
+    const platform::curl::EasyHandle handle = platform::curl::NewEasyHandle(url.toUtf8());
+    if (!handle)
         return std::nullopt;
-    const QByteArray address = url.toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    CURL* curl = handle.get();
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &stopAtBody);
     const CURLcode code = curl_easy_perform(curl);
     std::optional<qint64> length;
@@ -35,7 +30,6 @@ std::optional<qint64> ContentLengthProbe::Run(const QString& url) {
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
         length = static_cast<qint64>(announced);
     }
-    curl_easy_cleanup(curl);
     return length;
 }
 
