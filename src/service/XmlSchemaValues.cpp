@@ -125,7 +125,7 @@ std::string formatSchemaDouble(double value) {
                     scientific.data() + scientific.size(), exponent);
 
     std::string text = negative ? "-" : "";
-    if (exponent >= -5 && exponent < 15) {
+    if (exponent >= -4 && exponent < 15) {
         if (exponent < 0) {
             text += "0.";
             text.append(static_cast<size_t>(-exponent - 1), '0');

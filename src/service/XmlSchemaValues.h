@@ -14,7 +14,7 @@ namespace SDK::Detail {
 // and the replies use. Readers take UTF-8 text as the XML parser hands it over.
 
 // "INF", "-INF", "NaN", "-0", otherwise the shortest text that reads back to the same
-// double: fixed notation for decimal exponents from -5 to 14, else "1.5E+20" style.
+// double: fixed notation for decimal exponents from -4 to 14, else "1.5E+20" style.
 std::string formatSchemaDouble(double value);
 // XML Schema double: surrounding XML white space, "INF", "-INF", "NaN", or a decimal
 // number with optional sign, fraction and exponent. Absent for anything else,
