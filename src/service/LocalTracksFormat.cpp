@@ -3,7 +3,7 @@
 #include "XmlWriter.h"
 
 #include <array>
-#include <unordered_map>
+#include <QHash>
 #include <vector>
 
 namespace SDK::Detail {
@@ -83,9 +83,11 @@ std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) 
         return std::nullopt;
     }
 
-    // Items grouped by their first "aid", groups in the order of first occurrence.
+    // Items grouped by the text of their first "aid" (as decoded, so that byte
+    // sequences which decode alike fall together), groups in the order of first
+    // occurrence.
     std::vector<std::vector<pugi::xml_node>> groups;
-    std::unordered_map<std::string, size_t> groupOfAid;
+    QHash<QString, size_t> groupOfAid;
     std::string scratch;
     for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
         if (!hasName(item, "item") || !inNoNamespace(item))
@@ -95,11 +97,13 @@ std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) 
             error = QStringLiteral("An item has no \"aid\" element.");
             return std::nullopt;
         }
-        const auto [it, inserted] =
-            groupOfAid.try_emplace(std::string(textView(aid, scratch)), groups.size());
-        if (inserted)
+        const QString key = toQString(textView(aid, scratch));
+        auto group = groupOfAid.constFind(key);
+        if (group == groupOfAid.constEnd()) {
+            group = groupOfAid.insert(key, groups.size());
             groups.emplace_back();
-        groups[it->second].push_back(item);
+        }
+        groups[*group].push_back(item);
     }
 
     AudioTrackList tracks;

@@ -1,0 +1,10 @@
+#include "FuzzInput.h"
+#include "service/XmlExtractHelper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto tracks = SDK::XmlExtractHelper::ExtractAudioPost(replyText(data, size));
+    if (tracks)
+        for (const auto& track : *tracks)
+            FUZZ_ASSERT(track && track->post && !track->Added());
+    return 0;
+}
