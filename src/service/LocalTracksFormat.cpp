@@ -2,8 +2,8 @@
 #include "XmlReading.h"
 #include "XmlWriter.h"
 
-#include <array>
 #include <QHash>
+#include <array>
 #include <vector>
 
 namespace SDK::Detail {
@@ -36,10 +36,11 @@ bool inNoNamespace(pugi::xml_node element) {
 }
 
 pugi::xml_node firstMember(pugi::xml_node item, const char* name) {
-    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling())
-        if (hasName(child, name) && inNoNamespace(child))
-            return child;
-    return {};
+    pugi::xml_node child = item.child(name);
+    // Rarely in a namespace of its own; then a later one of the name may count.
+    while (child && !inNoNamespace(child))
+        child = child.next_sibling(name);
+    return child;
 }
 
 } // namespace
@@ -88,6 +89,11 @@ std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) 
     // occurrence.
     std::vector<std::vector<pugi::xml_node>> groups;
     QHash<QString, size_t> groupOfAid;
+    qsizetype itemCount = 0;
+    for (pugi::xml_node item = root.child("item"); item; item = item.next_sibling("item"))
+        ++itemCount;
+    groupOfAid.reserve(itemCount);
+    groups.reserve(static_cast<size_t>(itemCount));
     std::string scratch;
     for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
         if (!hasName(item, "item") || !inNoNamespace(item))

@@ -171,11 +171,22 @@ OptionalText XmlExtractHelper::durationEdit(const QString& seconds) {
     const std::int64_t total = *value < 0 ? -static_cast<std::int64_t>(*value) : *value;
     const int secs = static_cast<int>(total % 60);
     const int minutes = static_cast<int>((total / 60) % 60);
-    if (*value < 3600)
-        return QString::number(minutes) + QLatin1Char(':') + twoDigits(secs);
-    const int hours = static_cast<int>((total / 3600) % 24);
-    return QString::number(hours) + QLatin1Char(':') + twoDigits(minutes) + QLatin1Char(':') +
-           twoDigits(secs);
+    QString text;
+    text.reserve(8);
+    const auto appendTwoDigits = [&text](int n) {
+        text += QLatin1Char(char('0' + n / 10));
+        text += QLatin1Char(char('0' + n % 10));
+    };
+    if (*value < 3600) {
+        text += QString::number(minutes);
+    } else {
+        text += QString::number((total / 3600) % 24);
+        text += QLatin1Char(':');
+        appendTwoDigits(minutes);
+    }
+    text += QLatin1Char(':');
+    appendTwoDigits(secs);
+    return text;
 }
 
 QDateTime XmlExtractHelper::UnixTimeStampToDateTime(double unixTimeStamp) {

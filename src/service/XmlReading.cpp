@@ -1,5 +1,7 @@
 #include "XmlReading.h"
 
+#include <array>
+
 namespace SDK::Detail {
 namespace {
 
@@ -12,6 +14,26 @@ bool hasSingleDocumentElement(const pugi::xml_document& document) {
 }
 
 } // namespace
+
+const pugi::xpath_query& descendantsNamed(std::string_view name) {
+    struct Query {
+        std::string_view name;
+        pugi::xpath_query query;
+    };
+    static const std::array<Query, 7> queries{{
+        {"audio", pugi::xpath_query("descendant::audio")},
+        {"post", pugi::xpath_query("descendant::post")},
+        {"item", pugi::xpath_query("descendant::item")},
+        {"user", pugi::xpath_query("descendant::user")},
+        {"group", pugi::xpath_query("descendant::group")},
+        {"album", pugi::xpath_query("descendant::album")},
+        {"image", pugi::xpath_query("descendant::image")},
+    }};
+    for (const Query& q : queries)
+        if (q.name == name)
+            return q.query;
+    qFatal("no descendant query for %.*s", int(name.size()), name.data());
+}
 
 bool parseText(const QString& text, ParsedXml& parsed) {
     parsed.buffer = text.toUtf8();

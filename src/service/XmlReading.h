@@ -28,38 +28,30 @@ inline bool hasName(pugi::xml_node node, const char* name) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
 }
 
+// The compiled query for the descendant elements named `name`; one of the names the
+// parsers look for ("audio", "post", "item", "user", "group", "album", "image").
+const pugi::xpath_query& descendantsNamed(std::string_view name);
+
 // Calls f(element) for every descendant element of `scope` named `name` (`scope`
 // itself excluded), in document order; a callback that returns bool stops the walk by
-// returning false. Iterative, so deep nesting is harmless.
-template <typename F> void forEachDescendant(pugi::xml_node scope, const char* name, F&& f) {
-    pugi::xml_node node = scope.first_child();
-    while (node) {
-        if (hasName(node, name)) {
-            if constexpr (std::is_same_v<std::invoke_result_t<F&, pugi::xml_node>, bool>) {
-                if (!f(node))
-                    return;
-            } else {
-                f(node);
-            }
+// returning false. The walk runs inside the parser library and does not recurse, so
+// large and deeply nested documents are cheap and harmless.
+template <typename F> void forEachDescendant(pugi::xml_node scope, std::string_view name, F&& f) {
+    const pugi::xpath_node_set found = scope.select_nodes(descendantsNamed(name));
+    for (const pugi::xpath_node& match : found) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, pugi::xml_node>, bool>) {
+            if (!f(match.node()))
+                return;
+        } else {
+            f(match.node());
         }
-        if (pugi::xml_node child = node.first_child()) {
-            node = child;
-            continue;
-        }
-        while (node != scope && !node.next_sibling())
-            node = node.parent();
-        if (node == scope)
-            break;
-        node = node.next_sibling();
     }
 }
 
-// The first direct child element named `name`, or a null node.
+// The first direct child element named `name`, or a null node (the parser keeps no
+// other named nodes).
 inline pugi::xml_node firstChild(pugi::xml_node parent, const char* name) {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (hasName(child, name))
-            return child;
-    return {};
+    return parent.child(name);
 }
 
 // The text content of an element: every text and CDATA node below it, in document

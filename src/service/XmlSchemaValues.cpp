@@ -194,13 +194,20 @@ std::optional<std::int32_t> parseInteger32(std::string_view text) {
 }
 
 std::optional<std::int32_t> parseInteger32(const QString& text) {
-    // Any character outside ASCII fails the parse anyway; keep it failing after the
-    // narrowing by mapping it to a letter.
-    std::string narrow;
-    narrow.reserve(static_cast<size_t>(text.size()));
-    for (QChar c : text)
-        narrow += c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : 'x';
-    return parseInteger<std::int32_t>(narrow);
+    // Any character outside ASCII fails the parse; a number has at most a few dozen
+    // characters worth looking at, so longer texts are narrowed on the heap.
+    char small[64];
+    std::string large;
+    char* narrow = small;
+    if (text.size() > qsizetype(sizeof small)) {
+        large.resize(static_cast<size_t>(text.size()));
+        narrow = large.data();
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        narrow[i] = c < 0x80 ? static_cast<char>(c) : 'x';
+    }
+    return parseInteger<std::int32_t>(std::string_view(narrow, static_cast<size_t>(text.size())));
 }
 
 std::optional<std::string_view> transferStatusName(platform::BackgroundTransferStatus status) {
