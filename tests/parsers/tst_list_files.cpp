@@ -1,4 +1,6 @@
 #include <QtTest>
-class ListFilesTest : public QObject { Q_OBJECT };
+class ListFilesTest : public QObject {
+    Q_OBJECT
+};
 QTEST_GUILESS_MAIN(ListFilesTest)
 #include "tst_list_files.moc"

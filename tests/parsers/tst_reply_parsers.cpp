@@ -68,6 +68,7 @@ private slots:
     void extractTrackImageUrl_data();
     void extractTrackImageUrl();
     void absentInputGivesAbsentResult();
+    void deepNestingIsHarmless();
 
 private:
     test::TestEnvironment m_env;
@@ -452,6 +453,22 @@ void ReplyParsersTest::absentInputGivesAbsentResult() {
     QVERIFY(!XmlExtractHelper::GroupsExtract(std::nullopt));
     QVERIFY(!XmlExtractHelper::AlbomsExtract(std::nullopt));
     QVERIFY(!XmlExtractHelper::ExtractTrackImageUrl(std::nullopt));
+}
+
+void ReplyParsersTest::deepNestingIsHarmless() {
+    // Far deeper than any call stack could follow.
+    const int depth = 200000;
+    const QString open = QString("<d>").repeated(depth);
+    const QString close = QString("</d>").repeated(depth);
+    const QString reply = "<response>" + open + audio("1") + "<post><date>0</date><from_id>1" +
+                          "</from_id>" + open + audio("2") + close + "</post>" +
+                          "<image size=\"mega\">" + open + "x" + close + "</image>" + close +
+                          "</response>";
+    QCOMPARE(aids(XmlExtractHelper::AudioExtract(reply)), (QStringList{"1", "2"}));
+    QCOMPARE(aids(XmlExtractHelper::ExtractAudioPost(reply)), QStringList{"2"});
+    QCOMPARE(XmlExtractHelper::ExtractTrackImageUrl(reply), OptionalText("x"));
+    QVERIFY(XmlExtractHelper::FriendsExtract(reply));
+    QVERIFY(XmlExtractHelper::AlbomsExtract(reply));
 }
 
 QTEST_GUILESS_MAIN(ReplyParsersTest)
