@@ -5,6 +5,7 @@
 #include "XmlSchemaValues.h"
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <unordered_map>
 
@@ -120,17 +121,46 @@ std::shared_ptr<AudioTracks> makeTrack(TrackFields&& fields) {
     return track;
 }
 
-QString twoDigits(int value) {
-    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+// Milliseconds since 1970 for a count of seconds, rounded; absent for a count that is
+// not finite or leaves 0001-01-01 00:00:00 to 9999-12-31 23:59:59.999 UTC.
+std::optional<qint64> unixMilliseconds(double seconds) {
+    constexpr double earliestMs = -62135596800000.0;
+    constexpr double latestMs = 253402300799999.0;
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    const double ms = std::round(seconds * 1000.0);
+    if (ms < earliestMs || ms > latestMs)
+        return std::nullopt;
+    return static_cast<qint64>(ms);
 }
 
-// "d.MM в H:mm" of a post's date.
-QString formatPostDate(const QDateTime& local) {
-    const QDate date = local.date();
-    const QTime time = local.time();
-    return QString::number(date.day()) + QLatin1Char('.') + twoDigits(date.month()) +
-           QStringLiteral(" в ") + QString::number(time.hour()) + QLatin1Char(':') +
-           twoDigits(time.minute());
+void appendTwoDigits(QString& text, int n) {
+    text += QLatin1Char(char('0' + n / 10));
+    text += QLatin1Char(char('0' + n % 10));
+}
+
+// "d.MM в H:mm" of the instant in the local time zone, as UnixTimeStampToDateTime
+// gives it. Read straight from the C library: the zone is looked up once per reply
+// (tzset) rather than once per post.
+OptionalText formatPostDate(double seconds) {
+    const std::optional<qint64> ms = unixMilliseconds(seconds);
+    if (!ms)
+        return std::nullopt;
+    const std::time_t instant = static_cast<std::time_t>(
+        *ms >= 0 ? *ms / 1000 : -((-*ms + 999) / 1000)); // floor to whole seconds
+    std::tm local{};
+    if (!localtime_r(&instant, &local))
+        return std::nullopt;
+    QString text;
+    text.reserve(14);
+    text += QString::number(local.tm_mday);
+    text += QLatin1Char('.');
+    appendTwoDigits(text, local.tm_mon + 1);
+    text += QStringLiteral(" в ");
+    text += QString::number(local.tm_hour);
+    text += QLatin1Char(':');
+    appendTwoDigits(text, local.tm_min);
+    return text;
 }
 
 // The record's name fields joined by a blank; absent when one is missing.
@@ -173,32 +203,23 @@ OptionalText XmlExtractHelper::durationEdit(const QString& seconds) {
     const int minutes = static_cast<int>((total / 60) % 60);
     QString text;
     text.reserve(8);
-    const auto appendTwoDigits = [&text](int n) {
-        text += QLatin1Char(char('0' + n / 10));
-        text += QLatin1Char(char('0' + n % 10));
-    };
     if (*value < 3600) {
         text += QString::number(minutes);
     } else {
         text += QString::number((total / 3600) % 24);
         text += QLatin1Char(':');
-        appendTwoDigits(minutes);
+        appendTwoDigits(text, minutes);
     }
     text += QLatin1Char(':');
-    appendTwoDigits(secs);
+    appendTwoDigits(text, secs);
     return text;
 }
 
 QDateTime XmlExtractHelper::UnixTimeStampToDateTime(double unixTimeStamp) {
-    // The representable span: 0001-01-01 00:00:00 to 9999-12-31 23:59:59.999 UTC.
-    constexpr double earliestMs = -62135596800000.0;
-    constexpr double latestMs = 253402300799999.0;
-    if (!std::isfinite(unixTimeStamp))
+    const std::optional<qint64> ms = unixMilliseconds(unixTimeStamp);
+    if (!ms)
         return {};
-    const double ms = std::round(unixTimeStamp * 1000.0);
-    if (ms < earliestMs || ms > latestMs)
-        return {};
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
 }
 
 std::optional<AudioTrackList> XmlExtractHelper::AudioExtract(const OptionalText& xmlData) {
@@ -238,6 +259,7 @@ std::optional<AudioTrackList> XmlExtractHelper::extractPosts(const OptionalText&
     Detail::PostReply reply;
     if (!Detail::parseText(*xmlData, reply.xml))
         return std::nullopt;
+    tzset(); // the zone as it is now, for every post of this reply
     AudioTrackList tracks;
     std::string scratch;
     forEachDescendant(reply.xml.document, postName, [&](pugi::xml_node post) {
@@ -247,12 +269,11 @@ std::optional<AudioTrackList> XmlExtractHelper::extractPosts(const OptionalText&
             return;
         const std::optional<double> seconds =
             Detail::parseSchemaDouble(textView(dateNode, scratch));
-        if (!seconds || !std::isfinite(*seconds))
+        if (!seconds)
             return;
-        const QDateTime local = UnixTimeStampToDateTime(*seconds);
-        if (!local.isValid())
+        const OptionalText date = formatPostDate(*seconds);
+        if (!date)
             return;
-        const QString date = formatPostDate(local);
 
         const OptionalText id = childText(post, authorName, scratch);
         if (!id || id->isEmpty())
@@ -261,7 +282,7 @@ std::optional<AudioTrackList> XmlExtractHelper::extractPosts(const OptionalText&
                                                                      : GetUserByPost(reply, *id);
         if (!author)
             return;
-        const QString postText = *author + QLatin1Char(' ') + date;
+        const QString postText = *author + QLatin1Char(' ') + *date;
 
         forEachDescendant(post, "audio", [&](pugi::xml_node audio) {
             std::optional<TrackFields> fields = readTrack(audio, scratch);

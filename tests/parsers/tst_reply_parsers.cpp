@@ -267,6 +267,9 @@ void ReplyParsersTest::postDateInLocalTime() {
     const auto tracks = XmlExtractHelper::ExtractAudioPost(
         "<r><post><date>" + date + "</date><from_id>3</from_id>" + audio("1") + "</post></r>");
     QCOMPARE(posts(tracks), QStringList{"1|Неизвестный источник " + expected});
+    // The same instant as the public conversion gives it.
+    const QDateTime local = XmlExtractHelper::UnixTimeStampToDateTime(date.trimmed().toDouble());
+    QCOMPARE(local.toString("d.MM в H:mm"), expected);
 }
 
 void ReplyParsersTest::unixTimeStampOutOfRange() {
