@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 
 using SDK::XmlExtractHelper;
@@ -211,6 +212,11 @@ BENCHMARK(BM_XmlDeserialize_10k)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Keep freed memory in the process: otherwise whether a large buffer is mapped
+    // afresh (and faulted in page by page) in an iteration depends on what ran before,
+    // and that noise swamps the parsing work being compared.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     QTemporaryDir folder;
     qputenv("ZANDOLE_LOCAL_FOLDER", folder.path().toUtf8());
     platform::ApplicationData::Reset();

@@ -1,5 +1,7 @@
 #include "XmlWriter.h"
 
+#include <algorithm>
+
 namespace SDK::Detail {
 namespace {
 
@@ -8,26 +10,32 @@ bool isXmlChar(char32_t c) {
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendUtf8(QByteArray& out, char32_t c) {
+// Writes the UTF-8 form of `c` to `out`; the number of bytes.
+size_t encodeUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out.append(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.append(static_cast<char>(0xC0 | (c >> 6)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (c >> 12)));
-        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (c >> 18)));
-        out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
-void append(QByteArray& out, std::string_view text) {
-    out.append(text.data(), static_cast<qsizetype>(text.size()));
+void append(std::string& out, std::string_view text) {
+    out.append(text);
 }
 
 } // namespace
@@ -45,7 +53,7 @@ void XmlWriter::newLine() {
 
 void XmlWriter::closeStartTagForContent() {
     if (m_startTagOpen) {
-        m_out.append('>');
+        m_out.push_back('>');
         m_startTagOpen = false;
     }
 }
@@ -53,7 +61,7 @@ void XmlWriter::closeStartTagForContent() {
 void XmlWriter::startElement(std::string_view name) {
     closeStartTagForContent();
     newLine();
-    m_out.append('<');
+    m_out.push_back('<');
     append(m_out, name);
     m_open.push_back(name);
     m_startTagOpen = true;
@@ -61,11 +69,11 @@ void XmlWriter::startElement(std::string_view name) {
 
 void XmlWriter::attribute(std::string_view name, std::string_view value) {
     Q_ASSERT(m_startTagOpen);
-    m_out.append(' ');
+    m_out.push_back(' ');
     append(m_out, name);
     m_out.append("=\"");
     append(m_out, value);
-    m_out.append('"');
+    m_out.push_back('"');
 }
 
 void XmlWriter::endElement() {
@@ -79,76 +87,81 @@ void XmlWriter::endElement() {
         newLine();
         m_out.append("</");
         append(m_out, name);
-        m_out.append('>');
+        m_out.push_back('>');
     }
 }
 
 void XmlWriter::textElement(std::string_view name, const QString& text) {
     closeStartTagForContent();
     newLine();
-    m_out.append('<');
+    m_out.push_back('<');
     append(m_out, name);
-    m_out.append('>');
+    m_out.push_back('>');
     appendEscaped(text);
     m_out.append("</");
     append(m_out, name);
-    m_out.append('>');
+    m_out.push_back('>');
 }
 
 void XmlWriter::asciiElement(std::string_view name, std::string_view text) {
     closeStartTagForContent();
     newLine();
-    m_out.append('<');
+    m_out.push_back('<');
     append(m_out, name);
-    m_out.append('>');
+    m_out.push_back('>');
     append(m_out, text);
     m_out.append("</");
     append(m_out, name);
-    m_out.append('>');
+    m_out.push_back('>');
 }
 
 void XmlWriter::emptyElement(std::string_view name) {
     closeStartTagForContent();
     newLine();
-    m_out.append('<');
+    m_out.push_back('<');
     append(m_out, name);
     m_out.append(" />");
 }
 
 void XmlWriter::appendEscaped(const QString& text) {
+    // Encoded into a buffer on the stack and appended a chunk at a time.
+    char chunk[512];
+    size_t used = 0;
+    const auto put = [&](std::string_view bytes) {
+        if (used + bytes.size() > sizeof chunk) {
+            m_out.append(chunk, used);
+            used = 0;
+        }
+        std::copy(bytes.begin(), bytes.end(), chunk + used);
+        used += bytes.size();
+    };
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
     while (p < end) {
-        // Runs of plain ASCII go out unchanged.
-        const char16_t* run = p;
-        while (p < end && *p >= 0x20 && *p < 0x7F && *p != '&' && *p != '<' && *p != '>')
-            ++p;
-        if (p != run) {
-            const qsizetype start = m_out.size();
-            m_out.resize(start + (p - run));
-            char* out = m_out.data() + start;
-            for (const char16_t* c = run; c < p; ++c)
-                *out++ = static_cast<char>(*c);
-        }
-        if (p == end)
-            break;
-
         char32_t c = *p++;
+        if (c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>') {
+            if (used == sizeof chunk) {
+                m_out.append(chunk, used);
+                used = 0;
+            }
+            chunk[used++] = static_cast<char>(c);
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
         switch (c) {
         case '&':
-            m_out.append("&amp;");
+            put("&amp;");
             continue;
         case '<':
-            m_out.append("&lt;");
+            put("&lt;");
             continue;
         case '>':
-            m_out.append("&gt;");
+            put("&gt;");
             continue;
         case '\r':
             // A raw CR would read back as a line feed.
-            m_out.append("&#xD;");
+            put("&#xD;");
             continue;
         default:
             break;
@@ -161,13 +174,15 @@ void XmlWriter::appendEscaped(const QString& text) {
                                        .rightJustified(2, QLatin1Char('0')));
             continue;
         }
-        appendUtf8(m_out, c);
+        char utf8[4];
+        put(std::string_view(utf8, encodeUtf8(utf8, c)));
     }
+    m_out.append(chunk, used);
 }
 
 QByteArray XmlWriter::finish() {
     Q_ASSERT(m_open.empty());
-    return m_out;
+    return QByteArray(m_out.data(), static_cast<qsizetype>(m_out.size()));
 }
 
 } // namespace SDK::Detail

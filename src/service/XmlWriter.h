@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +45,7 @@ private:
     void closeStartTagForContent();
     void appendEscaped(const QString& text);
 
-    QByteArray m_out;
+    std::string m_out;
     std::vector<std::string_view> m_open;
     bool m_startTagOpen = false; // "<name" written, waiting for '>' or " />"
     QString m_error;
