@@ -49,7 +49,7 @@ std::string_view boolText(bool value) {
     return value ? "true" : "false";
 }
 
-// A text member is written in the short form when empty, as the serializer always did.
+// An empty text member is written in the short form, as stored files have always held it.
 void writeText(XmlWriter& writer, std::string_view element, const OptionalText& value) {
     if (!value)
         return;
