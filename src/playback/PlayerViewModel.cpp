@@ -25,6 +25,13 @@ bool playerClosed() {
     return MediaPlayerHelper::player().CurrentState() == MediaPlayerState::Closed;
 }
 
+// The playlist item that is playing, or none while the player is closed.
+platform::MediaPlaybackItemPtr currentItem() {
+    if (playerClosed())
+        return nullptr;
+    return MediaPlayerHelper::playbackList()->CurrentItem();
+}
+
 bool isChecked(QObject* toggle) {
     return toggle && toggle->property("checked").toBool();
 }
@@ -76,9 +83,7 @@ void PlayerViewModel::RepeatButton_Click(QObject* sender, QObject*) {
 }
 
 void PlayerViewModel::AddButton_Click(QObject*, QObject*) {
-    if (playerClosed())
-        return;
-    const platform::MediaPlaybackItemPtr item = MediaPlayerHelper::playbackList()->CurrentItem();
+    const platform::MediaPlaybackItemPtr item = currentItem();
     if (!item)
         return;
     const platform::ValueSet& properties = item->Source()->CustomProperties();
@@ -100,9 +105,7 @@ void PlayerViewModel::AddButton_Click(QObject*, QObject*) {
 }
 
 void PlayerViewModel::DownloadButton_Click(QObject*, QObject*) {
-    if (playerClosed())
-        return;
-    const platform::MediaPlaybackItemPtr item = MediaPlayerHelper::playbackList()->CurrentItem();
+    const platform::MediaPlaybackItemPtr item = currentItem();
     if (!item)
         return;
     const platform::ValueSet& properties = item->Source()->CustomProperties();
