@@ -7,6 +7,7 @@
 #include <QThread>
 #include <algorithm>
 #include <mpv/client.h>
+#include <optional>
 
 namespace platform {
 
@@ -83,6 +84,25 @@ enum ObservedProperty : uint64_t {
 };
 // Reply tag of the seek command.
 constexpr uint64_t seekCommand = 100;
+
+// The media controls show the settled states; while a stream opens or buffers they
+// keep what they showed before.
+std::optional<MediaPlaybackStatus> transportStatusOf(MediaPlayerState state) {
+    switch (state) {
+    case MediaPlayerState::Closed:
+        return MediaPlaybackStatus::Closed;
+    case MediaPlayerState::Stopped:
+        return MediaPlaybackStatus::Stopped;
+    case MediaPlayerState::Playing:
+        return MediaPlaybackStatus::Playing;
+    case MediaPlayerState::Paused:
+        return MediaPlaybackStatus::Paused;
+    case MediaPlayerState::Opening:
+    case MediaPlayerState::Buffering:
+        break;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -417,23 +437,8 @@ void MediaPlayer::updateState() {
     if (m_state.exchange(state) == state)
         return;
     if (auto* controls = m_smtc.load()) {
-        switch (state) {
-        case MediaPlayerState::Closed:
-            controls->setPlaybackStatus(MediaPlaybackStatus::Closed);
-            break;
-        case MediaPlayerState::Stopped:
-            controls->setPlaybackStatus(MediaPlaybackStatus::Stopped);
-            break;
-        case MediaPlayerState::Playing:
-            controls->setPlaybackStatus(MediaPlaybackStatus::Playing);
-            break;
-        case MediaPlayerState::Paused:
-            controls->setPlaybackStatus(MediaPlaybackStatus::Paused);
-            break;
-        case MediaPlayerState::Opening:
-        case MediaPlayerState::Buffering:
-            break;
-        }
+        if (const auto status = transportStatusOf(state))
+            controls->setPlaybackStatus(*status);
     }
     emit CurrentStateChanged();
 }
