@@ -87,15 +87,12 @@ MediaPlaybackItemPtr MediaPlaybackList::step(int direction) {
     const int count = static_cast<int>(m_items.size());
     if (count == 0)
         return nullptr;
-    QList<int> order;
-    if (m_shuffle) {
+    if (m_shuffle)
         ensureOrderLocked();
-        order = m_order;
-    }
-    auto indexAt = [&](int position) { return m_shuffle ? order.at(position) : position; };
+    auto indexAt = [&](int position) { return m_shuffle ? m_order.at(position) : position; };
     int position = -1;
     if (m_current >= 0)
-        position = m_shuffle ? static_cast<int>(order.indexOf(m_current)) : m_current;
+        position = m_shuffle ? static_cast<int>(m_order.indexOf(m_current)) : m_current;
     int next;
     if (position < 0)
         next = direction > 0 ? 0 : count - 1;
