@@ -38,9 +38,7 @@ TrackKey keyOf(const AudioTracksPtr& track) {
 
 // For each identity present in both lists: the saved records and the fetched tracks
 // carrying it, each in its list's order.
-struct Matches {
-    QList<std::pair<AudioTrackList, AudioTrackList>> groups;
-};
+using Matches = QList<std::pair<AudioTrackList, AudioTrackList>>;
 
 Matches findMatches(const AudioTrackList& saved, const AudioTrackList& tracks) {
     QHash<TrackKey, qsizetype> groupOf;
@@ -49,15 +47,15 @@ Matches findMatches(const AudioTrackList& saved, const AudioTrackList& tracks) {
     for (const AudioTracksPtr& track : tracks) {
         auto it = groupOf.constFind(keyOf(track));
         if (it == groupOf.constEnd()) {
-            it = groupOf.insert(keyOf(track), matches.groups.size());
-            matches.groups.append(std::pair<AudioTrackList, AudioTrackList>());
+            it = groupOf.insert(keyOf(track), matches.size());
+            matches.emplaceBack();
         }
-        matches.groups[*it].second.append(track);
+        matches[*it].second.append(track);
     }
     for (const AudioTracksPtr& record : saved) {
         const auto it = groupOf.constFind(keyOf(record));
         if (it != groupOf.constEnd())
-            matches.groups[*it].first.append(record);
+            matches[*it].first.append(record);
     }
     return matches;
 }
@@ -114,7 +112,7 @@ QFuture<AudioTrackList> AudioListHelper::PageLocalResume(const AudioTrackList& t
         .then(this, [tracks](const Matches& matches) {
             // Within one identity the copies run in the order of every saved record
             // against every fetched track, as the full comparison would make them.
-            for (const auto& [records, fetched] : matches.groups) {
+            for (const auto& [records, fetched] : matches) {
                 for (const AudioTracksPtr& record : records) {
                     for (const AudioTracksPtr& track : fetched) {
                         try {
