@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace platform {
@@ -110,8 +111,7 @@ void MediaPlaybackList::ensureOrderLocked() const {
     if (!m_orderStale && m_order.size() == m_items.size())
         return;
     m_order.resize(m_items.size());
-    for (int i = 0; i < m_order.size(); ++i)
-        m_order[i] = i;
+    std::iota(m_order.begin(), m_order.end(), 0);
     // Fisher-Yates
     auto* random = QRandomGenerator::global();
     for (qsizetype i = m_order.size() - 1; i > 0; --i)
@@ -148,8 +148,7 @@ QList<int> MediaPlaybackList::PlayOrder() const {
         return m_order;
     }
     QList<int> order(m_items.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
+    std::iota(order.begin(), order.end(), 0);
     return order;
 }
 
