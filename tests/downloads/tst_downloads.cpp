@@ -92,6 +92,14 @@ private:
         return m_env->musicFolder() + "/Zandole Cache/" + name;
     }
     void resetLists();
+    // The restart tests: a song served slowly enough for a child process to end
+    // mid-transfer, the part of it that child left in the file, and the resumed end.
+    QString serveSlowSong();
+    void checkPartialSong();
+    void checkSongResumed();
+
+    test::ServedFile m_song;
+    qint64 m_partial = 0;
 
     std::unique_ptr<test::TestEnvironment> m_env;
     std::unique_ptr<test::RangeServer> m_server;
@@ -102,6 +110,31 @@ void DownloadsTest::resetLists() {
     Data::Lists::ActiveDownloads().clear();
     Data::Lists::LocalTracks().clear();
     DownloadTrackHelper::requestOperations.clear();
+}
+
+QString DownloadsTest::serveSlowSong() {
+    m_song = test::ServedFile();
+    m_song.body = noise(1500000);
+    m_song.bytesPerSecond = 1000000;
+    m_server->serve("/long.mp3", m_song);
+    return m_server->url("/long.mp3");
+}
+
+// After the child ended: part of the song is in the file, and from now on the song is
+// served at full speed.
+void DownloadsTest::checkPartialSong() {
+    m_partial = QFileInfo(cacheFile("Long.mp3")).size();
+    QVERIFY2(m_partial > 0 && m_partial < m_song.body.size(),
+             qPrintable(QString::number(m_partial)));
+    m_song.bytesPerSecond = 0;
+    m_server->serve("/long.mp3", m_song);
+}
+
+// The resumed transfer asked for the rest only, and the file holds the whole song.
+void DownloadsTest::checkSongResumed() {
+    QCOMPARE(m_server->ranges("/long.mp3"),
+             (QList<QByteArray>{"", "bytes=" + QByteArray::number(m_partial) + "-"}));
+    QVERIFY(contents(cacheFile("Long.mp3")) == m_song.body);
 }
 
 void DownloadsTest::init() {
@@ -387,13 +420,7 @@ void DownloadsTest::batchStopsAtFirstFailure() {
 }
 
 void DownloadsTest::restartResumesFromOffset() {
-    const QByteArray body = noise(1500000);
-    test::ServedFile served;
-    served.body = body;
-    served.bytesPerSecond = 1000000;
-    m_server->serve("/long.mp3", served);
-    const QString url = m_server->url("/long.mp3");
-
+    const QString url = serveSlowSong();
     QProcess child;
     child.start(DOWNLOAD_CHILD, {"midway", url, "Long"});
     QVERIFY(child.waitForStarted());
@@ -401,11 +428,10 @@ void DownloadsTest::restartResumesFromOffset() {
     QVERIFY(child.readLine().startsWith("progress "));
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
-    const qint64 partial = QFileInfo(cacheFile("Long.mp3")).size();
-    QVERIFY2(partial > 0 && partial < body.size(), qPrintable(QString::number(partial)));
+    checkPartialSong();
+    if (QTest::currentTestFailed())
+        return;
 
-    served.bytesPerSecond = 0;
-    m_server->serve("/long.mp3", served);
     // The download list file as the last run's suspension left it.
     saveDownloadList({record(m_server->url("/no-longer.mp3"), "Orphan"), record(url, "Long")});
     const QFuture<void> resumed = DownloadTrackHelper::ResumeSavedDownloads();
@@ -416,10 +442,10 @@ void DownloadsTest::restartResumesFromOffset() {
     QVERIFY(saved->download);
 
     QTRY_VERIFY(isSaved(saved));
-    QCOMPARE(m_server->ranges("/long.mp3"),
-             (QList<QByteArray>{"", "bytes=" + QByteArray::number(partial) + "-"}));
-    QVERIFY(contents(cacheFile("Long.mp3")) == body);
-    QCOMPARE(saved->length, qint64(body.size()));
+    checkSongResumed();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(saved->length, qint64(m_song.body.size()));
     QCOMPARE(m_notices->count(), 1);
     // The saved record whose transfer is gone was dropped.
     QCOMPARE(Data::Lists::LocalTracks().size(), 1);
@@ -428,30 +454,21 @@ void DownloadsTest::restartResumesFromOffset() {
 }
 
 void DownloadsTest::normalEndResumesFromOffset() {
-    const QByteArray body = noise(1500000);
-    test::ServedFile served;
-    served.body = body;
-    served.bytesPerSecond = 1000000;
-    m_server->serve("/long.mp3", served);
-    const QString url = m_server->url("/long.mp3");
-
+    const QString url = serveSlowSong();
     // The application quits mid-transfer: the transfer stops and stays registered.
     QProcess child;
     child.start(DOWNLOAD_CHILD, {"quit", url, "Long"});
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
-    const qint64 partial = QFileInfo(cacheFile("Long.mp3")).size();
-    QVERIFY2(partial > 0 && partial < body.size(), qPrintable(QString::number(partial)));
+    checkPartialSong();
+    if (QTest::currentTestFailed())
+        return;
 
-    served.bytesPerSecond = 0;
-    m_server->serve("/long.mp3", served);
     saveDownloadList({record(url, "Long")});
     DownloadTrackHelper::ResumeSavedDownloads();
     QTRY_COMPARE(Data::Lists::LocalTracks().size(), 1);
-    QCOMPARE(m_server->ranges("/long.mp3"),
-             (QList<QByteArray>{"", "bytes=" + QByteArray::number(partial) + "-"}));
-    QVERIFY(contents(cacheFile("Long.mp3")) == body);
+    checkSongResumed();
 }
 
 void DownloadsTest::finishedWhileClosedGoesToSavedTracks() {
