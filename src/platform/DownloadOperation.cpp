@@ -1,8 +1,6 @@
 #include "DownloadOperation.h"
 
 #include "CurlEasy.h"
-
-#include "HttpClient.h"
 #include "TransferService.h"
 
 #include <QCoreApplication>
@@ -542,10 +540,11 @@ DownloadOperationPtr DownloadOperation::fromRecord(std::shared_ptr<TransferServi
     operation->m_finished =
         entry.finished && file.exists() && (entry.total == 0 || onDisk == entry.total);
     // A transfer whose bytes all arrived but that nobody attached to yet reads as still
-    // running with every byte received, until an attach hands it over.
-    operation->m_status = operation->m_finished ? BackgroundTransferStatus::Running : entry.status;
-    if (!operation->m_finished && entry.status == BackgroundTransferStatus::Completed)
-        operation->m_status = BackgroundTransferStatus::Running;
+    // running with every byte received, until an attach hands it over; so does one that
+    // was recorded as completed but whose file no longer holds every byte.
+    const bool reportsRunning =
+        operation->m_finished || entry.status == BackgroundTransferStatus::Completed;
+    operation->m_status = reportsRunning ? BackgroundTransferStatus::Running : entry.status;
     return operation;
 }
 

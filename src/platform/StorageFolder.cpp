@@ -48,14 +48,7 @@ StorageFolder StorageFolder::CreateFolder(const QString& name,
     if (info.exists()) {
         if (option == CreationCollisionOption::OpenIfExists && info.isDir())
             return StorageFolder(path);
-        if (option != CreationCollisionOption::GenerateUniqueName)
-            throw StorageError(QStringLiteral("folder name taken"));
-        for (int number = 2; number < 10000; ++number) {
-            const QString variant = QDir(m_path).filePath(numberedVariant(name, number));
-            if (!QFileInfo::exists(variant) && QDir().mkdir(variant))
-                return StorageFolder(variant);
-        }
-        throw StorageError(QStringLiteral("no free folder name"));
+        throw StorageError(QStringLiteral("folder name taken"));
     }
     if (!QDir().mkdir(path) && !QFileInfo(path).isDir())
         throw StorageError(QStringLiteral("cannot create folder"));

@@ -15,7 +15,7 @@ public:
 
 // What a create call does when the name is taken.
 enum class CreationCollisionOption {
-    // Picks a free variant of the name: "name (2).ext", "name (3).ext", ...
+    // Picks a free variant of the name: "name (2).ext", "name (3).ext", ... (files only)
     GenerateUniqueName,
     // Fails.
     FailIfExists,
@@ -30,7 +30,8 @@ public:
 
     const QString& Path() const { return m_path; }
 
-    // The sub-folder `name`; throws StorageError when it cannot be made or opened.
+    // The sub-folder `name`, made when it is missing; one that is there already is opened
+    // with OpenIfExists. Throws StorageError when it cannot be made or opened.
     StorageFolder CreateFolder(const QString& name, CreationCollisionOption option) const;
 
     // Creates the new, empty file `name` in this folder, never touching a file that is

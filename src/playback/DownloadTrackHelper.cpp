@@ -192,8 +192,7 @@ void DownloadTrackHelper::CancelDownloads() {
 
 bool DownloadTrackHelper::DownloadUrlMatch(const AudioTracksPtr& track,
                                            const DownloadOperationPtr& download) {
-    return track->url.has_value() && download &&
-           track->url->compare(download->RequestedUri().toString(), Qt::CaseSensitive) == 0;
+    return track->url.has_value() && download && *track->url == download->RequestedUri().toString();
 }
 
 bool DownloadTrackHelper::StartTrackDownload(const AudioTracksPtr& track) {
