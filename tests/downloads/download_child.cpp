@@ -30,16 +30,16 @@ int main(int argc, char** argv) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const auto progress = track->download->Progress();
-        if (mode == QLatin1String("quit") && progress.BytesReceived > 0) {
-            // Keeps the record as the running downloads would, past the application's end.
-            static SDK::Data::AudioTrackList kept{track};
-            std::printf("progress %llu\n", static_cast<unsigned long long>(progress.BytesReceived));
-            std::fflush(stdout);
-            app.quit();
-        } else if (mode == QLatin1String("midway") && progress.BytesReceived > 0) {
+        const bool quit = mode == QLatin1String("quit");
+        if ((quit || mode == QLatin1String("midway")) && progress.BytesReceived > 0) {
             std::printf("progress %llu\n", static_cast<unsigned long long>(progress.BytesReceived));
             std::fflush(stdout);
             poll.stop();
+            if (quit) {
+                // Keeps the record as the running downloads would, past the application's end.
+                static SDK::Data::AudioTrackList kept{track};
+                app.quit();
+            }
         } else if (mode == QLatin1String("finished") &&
                    progress.Status == BackgroundTransferStatus::Running) {
             // The worker runs; from here on the UI thread never gets to the end.
