@@ -39,6 +39,10 @@ QString page(const QString& title, const QString& body, const QString& head = {}
            body + "</body></html>\n";
 }
 
+Reply expiredValidation() {
+    return Reply::Html(404, page("Проверка", "<p>Ссылка устарела.</p>"));
+}
+
 // Every known login shares one password; the login chooses the way in.
 bool knownLogin(const QString& login) {
     return login == logins::kUser || login == logins::kCaptcha || login == logins::kValidation ||
@@ -101,16 +105,23 @@ Reply Sandbox::Private::captchaImage(const Params& params) {
     return Reply{200, media::DigitsPng(answer), "image/png", {}};
 }
 
+std::optional<bool> Sandbox::Private::validationRefused(const QString& sid, bool end) {
+    std::lock_guard lock(mutex);
+    const auto it = validations.find(sid);
+    if (it == validations.end())
+        return std::nullopt;
+    const bool refused = it->second;
+    if (end)
+        validations.erase(it);
+    return refused;
+}
+
 Reply Sandbox::Private::validationPage(const Params& params) {
     const QString sid = params.text("sid");
-    bool refused = false;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = validations.find(sid);
-        if (it == validations.end())
-            return Reply::Html(404, page("Проверка", "<p>Ссылка устарела.</p>"));
-        refused = it->second;
-    }
+    const std::optional<bool> check = validationRefused(sid, false);
+    if (!check)
+        return expiredValidation();
+    const bool refused = *check;
     const QString confirm = "/validate/confirm?sid=" + sid;
     // The page moves on by itself after a moment, or at once with the button; a plain
     // HTTP client follows the form's address.
@@ -126,18 +137,12 @@ Reply Sandbox::Private::validationPage(const Params& params) {
 }
 
 Reply Sandbox::Private::validationConfirm(const Params& params) {
-    const QString sid = params.text("sid");
-    bool refused = false;
-    {
-        std::lock_guard lock(mutex);
-        const auto it = validations.find(sid);
-        if (it == validations.end())
-            return Reply::Html(404, page("Проверка", "<p>Ссылка устарела.</p>"));
-        refused = it->second;
-        // Each check ends once: a granted one hands out the token a single time, and a
-        // reloaded refusal shows the expired page instead of redirecting again.
-        validations.erase(it);
-    }
+    // Each check ends once: a granted one hands out the token a single time, and a
+    // reloaded refusal shows the expired page instead of redirecting again.
+    const std::optional<bool> check = validationRefused(params.text("sid"), true);
+    if (!check)
+        return expiredValidation();
+    const bool refused = *check;
     const QString redirect = base + "/blank.html";
     if (refused) {
         return Reply::Redirect(redirect + "#error=access_denied&error_reason=user_denied"

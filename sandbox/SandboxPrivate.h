@@ -66,6 +66,9 @@ public:
     // Audio is streamed, so it writes the response itself.
     void audio(const QString& path, const QByteArray& range, httplib::Response& res);
 
+    // Whether the validation check `sid` refuses; absent when there is no such check.
+    // `end` removes the check, so that it answers once.
+    std::optional<bool> validationRefused(const QString& sid, bool end);
     AudioFaults faultsFor(const QString& path) const;
     std::optional<QByteArray> trackFile(const QString& path);
     void resetState();
