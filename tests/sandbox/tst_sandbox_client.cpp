@@ -84,74 +84,72 @@ void SandboxClientTest::trackSources_data() {
     QTest::addColumn<QString>("firstTitle");
     QTest::addColumn<bool>("firstAdded");
 
-    auto audio = [](ListCall fetch) { return fetch; };
+    // Each row sends one request and reads its reply with the parser of its kind.
+    using Fetch = std::function<platform::OptionalText()>;
+    auto audio = [](Fetch fetch) -> ListCall {
+        return [fetch] { return XmlExtractHelper::AudioExtract(fetch()); };
+    };
+    auto posts = [](Fetch fetch) -> ListCall {
+        return [fetch] { return XmlExtractHelper::ExtractAudioPost(fetch()); };
+    };
+    auto news = [](Fetch fetch) -> ListCall {
+        return [fetch] { return XmlExtractHelper::ExtractAudioNews(fetch()); };
+    };
     QTest::newRow("own") << audio([] {
-        return XmlExtractHelper::AudioExtract(
-            GetXmlDataHelper::GetAudioContent("100", std::nullopt));
+        return GetXmlDataHelper::GetAudioContent("100", std::nullopt);
     }) << 8 << "Neon Harbor"
                          << "Midnight Drive" << true;
-    QTest::newRow("own, empty album") << audio([] {
-        return XmlExtractHelper::AudioExtract(
-            GetXmlDataHelper::GetAudioContent("100", QString("")));
-    }) << 8 << "Neon Harbor"
-                                      << "Midnight Drive" << true;
+    QTest::newRow("own, empty album")
+        << audio([] { return GetXmlDataHelper::GetAudioContent("100", QString("")); }) << 8
+        << "Neon Harbor"
+        << "Midnight Drive" << true;
     QTest::newRow("own album") << audio([] {
-        return XmlExtractHelper::AudioExtract(
-            GetXmlDataHelper::GetAudioContent("100", QString("12")));
+        return GetXmlDataHelper::GetAudioContent("100", QString("12"));
     }) << 2 << "Сухие листья"
                                << "Осень & зима" << true;
     QTest::newRow("friend") << audio([] {
-        return XmlExtractHelper::AudioExtract(
-            GetXmlDataHelper::GetAudioContent("201", std::nullopt));
+        return GetXmlDataHelper::GetAudioContent("201", std::nullopt);
     }) << 3 << "Orbit Nine"
                             << "Satellites" << false;
     QTest::newRow("group") << audio([] {
-        return XmlExtractHelper::AudioExtract(
-            GetXmlDataHelper::GetAudioContent("-301", std::nullopt));
+        return GetXmlDataHelper::GetAudioContent("-301", std::nullopt);
     }) << 3 << "Neon Harbor"
                            << "Night City" << false;
     QTest::newRow("group album") << audio([] {
-        return XmlExtractHelper::AudioExtract(
-            GetXmlDataHelper::GetAudioContent("-301", QString("31")));
+        return GetXmlDataHelper::GetAudioContent("-301", QString("31"));
     }) << 2 << "Neon Harbor"
                                  << "Night City" << false;
-    QTest::newRow("popular") << audio([] {
-        return XmlExtractHelper::AudioExtract(GetXmlDataHelper::GetPopularAudioContent());
-    }) << 6 << "Glass Arcade"
+    QTest::newRow("popular") << audio([] { return GetXmlDataHelper::GetPopularAudioContent(); })
+                             << 6 << "Glass Arcade"
                              << "Pixel Heart" << false;
     QTest::newRow("recommended") << audio([] {
-        return XmlExtractHelper::AudioExtract(GetXmlDataHelper::GetRecomendedAudioContent());
+        return GetXmlDataHelper::GetRecomendedAudioContent();
     }) << 5 << "Orbit Nine"
                                  << "Satellites" << false;
-    QTest::newRow("search, Cyrillic") << audio([] {
-        return XmlExtractHelper::AudioExtract(GetXmlDataHelper::GetSearchContent("листья"));
-    }) << 4 << "Сухие листья"
-                                      << "Осень & зима" << true;
-    QTest::newRow("search, reserved characters") << audio([] {
-        return XmlExtractHelper::AudioExtract(GetXmlDataHelper::GetSearchContent("Focus + Flow"));
-    }) << 1 << "Low Tide"
-                                                 << "Focus + Flow" << true;
-    QTest::newRow("search, no match") << audio([] {
-        return XmlExtractHelper::AudioExtract(GetXmlDataHelper::GetSearchContent("#&="));
-    }) << 0 << ""
-                                      << "" << false;
+    QTest::newRow("search, Cyrillic")
+        << audio([] { return GetXmlDataHelper::GetSearchContent("листья"); }) << 4 << "Сухие листья"
+        << "Осень & зима" << true;
+    QTest::newRow("search, reserved characters")
+        << audio([] { return GetXmlDataHelper::GetSearchContent("Focus + Flow"); }) << 1
+        << "Low Tide"
+        << "Focus + Flow" << true;
+    QTest::newRow("search, no match")
+        << audio([] { return GetXmlDataHelper::GetSearchContent("#&="); }) << 0 << ""
+        << "" << false;
     // The own wall: a repost of two tracks (counted for the repost and for the post it
     // shares), a friend's post of one and the user's post of two.
-    QTest::newRow("wall") << audio([] {
-        return XmlExtractHelper::ExtractAudioPost(GetXmlDataHelper::GetWallPostContent("100"));
-    }) << 7 << "Neon Harbor"
+    QTest::newRow("wall") << posts([] { return GetXmlDataHelper::GetWallPostContent("100"); }) << 7
+                          << "Neon Harbor"
                           << "Night City" << false;
-    QTest::newRow("group wall") << audio([] {
-        return XmlExtractHelper::ExtractAudioPost(GetXmlDataHelper::GetWallPostContent("-303"));
+    QTest::newRow("group wall") << posts([] {
+        return GetXmlDataHelper::GetWallPostContent("-303");
     }) << 3 << "Low Tide"
                                 << "Rain on Glass" << false;
-    QTest::newRow("bookmarks") << audio([] {
-        return XmlExtractHelper::ExtractAudioPost(GetXmlDataHelper::GetMarksPostContent());
-    }) << 4 << "Orbit Nine"
+    QTest::newRow("bookmarks") << posts([] { return GetXmlDataHelper::GetMarksPostContent(); }) << 4
+                               << "Orbit Nine"
                                << "Gravity" << false;
-    QTest::newRow("news") << audio([] {
-        return XmlExtractHelper::ExtractAudioNews(GetXmlDataHelper::GetNewsPostContent());
-    }) << 13 << "Дельта"
+    QTest::newRow("news") << news([] { return GetXmlDataHelper::GetNewsPostContent(); }) << 13
+                          << "Дельта"
                           << "Горизонт" << false;
 }
 
