@@ -33,12 +33,6 @@ Reply oauthError(int status, const QString& error, const QString& description) {
                             ",\"error_description\":" + jsonString(description) + "}");
 }
 
-QString page(const QString& title, const QString& body, const QString& head = {}) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
-           "</title>" + head + "</head>\n<body style=\"font-family:sans-serif;margin:2em\">" +
-           body + "</body></html>\n";
-}
-
 Reply expiredValidation() {
     return Reply::Html(404, page("Проверка", "<p>Ссылка устарела.</p>"));
 }

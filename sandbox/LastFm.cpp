@@ -41,12 +41,6 @@ QString signature(const Params& params, const QString& secret) {
         QCryptographicHash::hash((text + secret).toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QString page(const QString& title, const QString& body, const QString& head = {}) {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
-           "</title>" + head + "</head>\n<body style=\"font-family:sans-serif;margin:2em\">" +
-           body + "</body></html>\n";
-}
-
 // Only web addresses can be callbacks; anything else (javascript:, data:) is refused.
 bool isWebAddress(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
@@ -186,14 +180,16 @@ Reply Sandbox::Private::lastFmService(const Params& params, bool post) {
         return fail(6, "Invalid parameters - Your request is missing a required parameter");
     if (params.text("api_sig") != signature(params, lastFmSecret))
         return fail(13, "Invalid method signature supplied");
+    bool knownSession = false;
     {
         std::lock_guard lock(mutex);
-        if (!sessions.contains(record.sessionKey)) {
-            record.errorCode = 9;
-            scrobbles.push_back(record);
-            return lfmError(9, "Invalid session key - Please re-authenticate");
-        }
-        record.accepted = true;
+        knownSession = sessions.contains(record.sessionKey);
+    }
+    if (!knownSession)
+        return fail(9, "Invalid session key - Please re-authenticate");
+    record.accepted = true;
+    {
+        std::lock_guard lock(mutex);
         scrobbles.push_back(record);
     }
     xml::Document doc("lfm");

@@ -118,6 +118,12 @@ QString HtmlEscape(const QString& text) {
     return text.toHtmlEscaped().replace('\'', "&#39;");
 }
 
+QString page(const QString& title, const QString& body, const QString& head) {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
+           "</title>" + head + "</head>\n<body style=\"font-family:sans-serif;margin:2em\">" +
+           body + "</body></html>\n";
+}
+
 QByteArray LargeAudioBytes(qint64 total, qint64 offset, qint64 length) {
     return media::SteadyWavBytes(total, offset, length);
 }

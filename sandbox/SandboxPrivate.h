@@ -114,5 +114,7 @@ public:
 // Random lowercase hexadecimal digits.
 QString RandomHex(int digits);
 QString HtmlEscape(const QString& text);
+// An HTML page of the stand-in services; `head` is markup added to its head.
+QString page(const QString& title, const QString& body, const QString& head = {});
 
 } // namespace sandbox
