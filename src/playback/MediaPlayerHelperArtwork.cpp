@@ -57,8 +57,8 @@ ScrobbleStatus MediaPlayerHelper::TrackScrobble(const OptionalText& title,
 
 void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& artist) {
     ArtworkLookup::Steps steps;
-    steps.sourceImage = [title, artist](const QString&, const QString&) {
-        return GetSourceImage(title, artist);
+    steps.sourceImage = [](const QString& forTitle, const QString& forArtist) {
+        return GetSourceImage(forTitle, forArtist);
     };
     steps.lastDownloadAddress = []() -> OptionalText {
         if (!imageDownload)
