@@ -2,11 +2,11 @@
 
 #include "LastFmAcc.h"
 #include "XmlExtractHelper.h"
+#include "XmlReading.h"
 #include "platform/Configuration.h"
 #include "platform/HttpClient.h"
 
 #include <QCryptographicHash>
-#include <pugixml.hpp>
 
 namespace SDK {
 
@@ -16,25 +16,12 @@ using platform::OptionalText;
 
 namespace {
 
+using Detail::hasName;
+using Detail::ParsedXml;
+
 // The first element named `name` at any depth, in document order.
 pugi::xml_node firstElement(const pugi::xml_document& document, const char* name) {
-    return document.find_node([name](const pugi::xml_node& node) {
-        return node.type() == pugi::node_element && qstrcmp(node.name(), name) == 0;
-    });
-}
-
-// All text below `element`, in document order.
-QString textContent(pugi::xml_node element) {
-    struct Collector : pugi::xml_tree_walker {
-        QByteArray text;
-        bool for_each(pugi::xml_node& node) override {
-            if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
-                text.append(node.value());
-            return true;
-        }
-    } collector;
-    element.traverse(collector);
-    return QString::fromUtf8(collector.text);
+    return document.find_node([name](const pugi::xml_node& node) { return hasName(node, name); });
 }
 
 } // namespace
@@ -80,19 +67,16 @@ OptionalText LastFM_Auth::RequestSession(const QString& token, LastFmAcc& accoun
 }
 
 void LastFM_Auth::ReadSessionReply(const OptionalText& reply, LastFmAcc& account) {
-    if (!reply)
+    ParsedXml parsed;
+    if (!reply || !Detail::parseText(*reply, parsed))
         return;
-    pugi::xml_document document;
-    const QByteArray bytes = reply->toUtf8();
-    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())))
-        return;
-    const pugi::xml_node name = firstElement(document, "name");
+    const pugi::xml_node name = firstElement(parsed.document, "name");
     if (!name)
         return;
-    account.setName(textContent(name));
-    const pugi::xml_node key = firstElement(document, "key");
+    account.setName(Detail::textContent(name));
+    const pugi::xml_node key = firstElement(parsed.document, "key");
     if (key)
-        account.setKey(textContent(key));
+        account.setKey(Detail::textContent(key));
 }
 
 QString LastFM_Auth::Timestamp(const QDateTime& now) {
@@ -129,14 +113,11 @@ bool LastFM_Auth::Scrobble(const QString& title, const QString& artist, const QS
 }
 
 bool LastFM_Auth::IsAccepted(const OptionalText& reply) {
-    if (!reply)
+    ParsedXml parsed;
+    if (!reply || !Detail::parseText(*reply, parsed))
         return false;
-    pugi::xml_document document;
-    const QByteArray bytes = reply->toUtf8();
-    if (!document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())))
-        return false;
-    const pugi::xml_node root = document.document_element();
-    return qstrcmp(root.name(), "lfm") == 0 && qstrcmp(root.attribute("status").value(), "ok") == 0;
+    const pugi::xml_node root = parsed.document.document_element();
+    return hasName(root, "lfm") && qstrcmp(root.attribute("status").value(), "ok") == 0;
 }
 
 OptionalText LastFM_Auth::ArtistSearch(const QString& artist) {
