@@ -189,13 +189,7 @@ bool readInstanceAttributes(pugi::xml_node element, InstanceAttributes& found, Q
 
 // True when an xsi:type value names the record type itself.
 bool namesRecordType(pugi::xml_node element, std::string_view value) {
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t' ||
-                              value.front() == '\r' || value.front() == '\n'))
-        value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' ||
-                              value.back() == '\n'))
-        value.remove_suffix(1);
-    const QualifiedName name = splitName(value);
+    const QualifiedName name = splitName(trimXmlSpace(value));
     if (!name.valid || name.local != "AudioTracks")
         return false;
     const std::optional<std::string_view> space = namespaceOf(element, name.prefix);
@@ -263,13 +257,16 @@ bool readRecord(pugi::xml_node element, std::shared_ptr<AudioTracks>& record, QS
             error = QStringLiteral("The element \"%1\" holds elements.").arg(toQString(*local));
             return false;
         }
+        // A value that does not convert fails the whole read.
+        const auto reject = [&] {
+            error = badValue(member.element, text);
+            return false;
+        };
         switch (member.kind) {
         case Kind::Length: {
             const auto value = parseInteger64(text);
-            if (!value) {
-                error = badValue(member.element, text);
-                return false;
-            }
+            if (!value)
+                return reject();
             track->length = *value;
             break;
         }
@@ -279,10 +276,8 @@ bool readRecord(pugi::xml_node element, std::shared_ptr<AudioTracks>& record, QS
         case Kind::Added:
         case Kind::LocalStatus: {
             const auto value = parseSchemaBool(text);
-            if (!value) {
-                error = badValue(member.element, text);
-                return false;
-            }
+            if (!value)
+                return reject();
             if (member.kind == Kind::Added)
                 track->setAdded(*value);
             else
@@ -291,19 +286,15 @@ bool readRecord(pugi::xml_node element, std::shared_ptr<AudioTracks>& record, QS
         }
         case Kind::DownloadStatus: {
             const auto value = transferStatusFromName(text);
-            if (!value) {
-                error = badValue(member.element, text);
-                return false;
-            }
+            if (!value)
+                return reject();
             track->setDownloadStatus(*value);
             break;
         }
         case Kind::Percent: {
             const auto value = parseSchemaDouble(text);
-            if (!value) {
-                error = badValue(member.element, text);
-                return false;
-            }
+            if (!value)
+                return reject();
             track->setPercent(*value);
             break;
         }
@@ -334,11 +325,7 @@ QByteArray writeDownloadList(const AudioTrackList& tracks, QString& error) {
             return {};
     }
     writer.endElement();
-    if (writer.failed()) {
-        error = writer.errorString();
-        return {};
-    }
-    return writer.finish();
+    return writer.finish(error);
 }
 
 std::optional<AudioTrackList> readDownloadList(QByteArray bytes, QString& error) {

@@ -64,11 +64,7 @@ QByteArray writeLocalTracks(const AudioTrackList& tracks, QString& error) {
         writer.endElement();
     }
     writer.endElement();
-    if (writer.failed()) {
-        error = writer.errorString();
-        return {};
-    }
-    return writer.finish();
+    return writer.finish(error);
 }
 
 std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) {

@@ -99,6 +99,10 @@ constexpr std::array<std::pair<platform::BackgroundTransferStatus, std::string_v
 
 } // namespace
 
+std::string_view trimXmlSpace(std::string_view text) {
+    return trimmed(text, isXmlSpace);
+}
+
 std::string formatSchemaDouble(double value) {
     if (std::isnan(value))
         return "NaN";
@@ -157,7 +161,7 @@ std::string formatSchemaDouble(double value) {
 }
 
 std::optional<double> parseSchemaDouble(std::string_view text) {
-    text = trimmed(text, isXmlSpace);
+    text = trimXmlSpace(text);
     if (text == "INF")
         return std::numeric_limits<double>::infinity();
     if (text == "-INF")
@@ -177,7 +181,7 @@ std::optional<double> parseSchemaDouble(std::string_view text) {
 }
 
 std::optional<bool> parseSchemaBool(std::string_view text) {
-    text = trimmed(text, isXmlSpace);
+    text = trimXmlSpace(text);
     if (text == "true" || text == "1")
         return true;
     if (text == "false" || text == "0")

@@ -13,6 +13,9 @@ namespace SDK::Detail {
 // Text forms of the XML Schema simple types and the number forms that the list files
 // and the replies use. Readers take UTF-8 text as the XML parser hands it over.
 
+// `text` without XML white space (blank, tab, CR, LF) at either end.
+std::string_view trimXmlSpace(std::string_view text);
+
 // "INF", "-INF", "NaN", "-0", otherwise the shortest text that reads back to the same
 // double: fixed notation for decimal exponents from -4 to 14, else "1.5E+20" style.
 std::string formatSchemaDouble(double value);

@@ -34,10 +34,6 @@ size_t encodeUtf8(char* out, char32_t c) {
     return 4;
 }
 
-void append(std::string& out, std::string_view text) {
-    out.append(text);
-}
-
 } // namespace
 
 XmlWriter::XmlWriter() {
@@ -58,11 +54,21 @@ void XmlWriter::closeStartTagForContent() {
     }
 }
 
-void XmlWriter::startElement(std::string_view name) {
+void XmlWriter::openTag(std::string_view name) {
     closeStartTagForContent();
     newLine();
     m_out.push_back('<');
-    append(m_out, name);
+    m_out.append(name);
+}
+
+void XmlWriter::closeTag(std::string_view name) {
+    m_out.append("</");
+    m_out.append(name);
+    m_out.push_back('>');
+}
+
+void XmlWriter::startElement(std::string_view name) {
+    openTag(name);
     m_open.push_back(name);
     m_startTagOpen = true;
 }
@@ -70,9 +76,9 @@ void XmlWriter::startElement(std::string_view name) {
 void XmlWriter::attribute(std::string_view name, std::string_view value) {
     Q_ASSERT(m_startTagOpen);
     m_out.push_back(' ');
-    append(m_out, name);
+    m_out.append(name);
     m_out.append("=\"");
-    append(m_out, value);
+    m_out.append(value);
     m_out.push_back('"');
 }
 
@@ -85,41 +91,26 @@ void XmlWriter::endElement() {
         m_startTagOpen = false;
     } else {
         newLine();
-        m_out.append("</");
-        append(m_out, name);
-        m_out.push_back('>');
+        closeTag(name);
     }
 }
 
 void XmlWriter::textElement(std::string_view name, const QString& text) {
-    closeStartTagForContent();
-    newLine();
-    m_out.push_back('<');
-    append(m_out, name);
+    openTag(name);
     m_out.push_back('>');
     appendEscaped(text);
-    m_out.append("</");
-    append(m_out, name);
-    m_out.push_back('>');
+    closeTag(name);
 }
 
 void XmlWriter::asciiElement(std::string_view name, std::string_view text) {
-    closeStartTagForContent();
-    newLine();
-    m_out.push_back('<');
-    append(m_out, name);
+    openTag(name);
     m_out.push_back('>');
-    append(m_out, text);
-    m_out.append("</");
-    append(m_out, name);
-    m_out.push_back('>');
+    m_out.append(text);
+    closeTag(name);
 }
 
 void XmlWriter::emptyElement(std::string_view name) {
-    closeStartTagForContent();
-    newLine();
-    m_out.push_back('<');
-    append(m_out, name);
+    openTag(name);
     m_out.append(" />");
 }
 
@@ -180,8 +171,12 @@ void XmlWriter::appendEscaped(const QString& text) {
     m_out.append(chunk, used);
 }
 
-QByteArray XmlWriter::finish() {
+QByteArray XmlWriter::finish(QString& error) {
     Q_ASSERT(m_open.empty());
+    if (!m_error.isEmpty()) {
+        error = m_error;
+        return {};
+    }
     return QByteArray(m_out.data(), static_cast<qsizetype>(m_out.size()));
 }
 

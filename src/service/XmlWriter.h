@@ -34,13 +34,14 @@ public:
     // <name /> (the short form).
     void emptyElement(std::string_view name);
 
-    bool failed() const { return !m_error.isEmpty(); }
-    const QString& errorString() const { return m_error; }
-
-    // The finished document; every element must be closed.
-    QByteArray finish();
+    // The finished document; every element must be closed. Null after a text that
+    // could not be written, with `error` set.
+    QByteArray finish(QString& error);
 
 private:
+    // A new line, indented, and "<name"; closes the parent's start tag first.
+    void openTag(std::string_view name);
+    void closeTag(std::string_view name);
     void newLine();
     void closeStartTagForContent();
     void appendEscaped(const QString& text);
