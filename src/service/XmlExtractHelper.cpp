@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 namespace SDK {
 
@@ -86,6 +87,15 @@ OptionalText childText(pugi::xml_node parent, const char* name, std::string& scr
     if (!child)
         return std::nullopt;
     return toQString(textView(child, scratch));
+}
+
+// The text of the first child named `name` among `elements`, taken in their order.
+OptionalText firstTextAmong(const std::vector<pugi::xml_node>& elements, const char* name,
+                            std::string& scratch) {
+    for (const pugi::xml_node element : elements)
+        if (OptionalText text = childText(element, name, scratch))
+            return text;
+    return std::nullopt;
 }
 
 // The six fields of an "audio" element, or absent when one is missing or the duration
@@ -354,18 +364,11 @@ XmlExtractHelper::GroupsExtract(const OptionalText& xmlData) {
         byGid[it->second].second.push_back(group);
     }
 
-    const auto firstAmong = [&](const std::vector<pugi::xml_node>& elements,
-                                const char* name) -> OptionalText {
-        for (const pugi::xml_node element : elements)
-            if (OptionalText text = childText(element, name, scratch))
-                return text;
-        return std::nullopt;
-    };
     GroupList groups;
     groups.reserve(static_cast<qsizetype>(byGid.size()));
     for (const auto& [gid, elements] : byGid) {
-        OptionalText name = firstAmong(elements, "name");
-        OptionalText photo = firstAmong(elements, "photo_200");
+        OptionalText name = firstTextAmong(elements, "name", scratch);
+        OptionalText photo = firstTextAmong(elements, "photo_200", scratch);
         if (!name || !photo)
             return std::nullopt;
         groups.append({QLatin1Char('-') + gid, std::move(name), std::move(photo)});
@@ -377,11 +380,12 @@ std::optional<XmlExtractHelper::AlbumList>
 XmlExtractHelper::AlbomsExtract(const OptionalText& xmlData) {
     if (!xmlData)
         return std::nullopt;
-    AlbumList albums;
-    albums.append({std::nullopt, std::nullopt, QStringLiteral("все")});
     Detail::ParsedXml xml;
     if (!Detail::parseText(*xmlData, xml))
         return std::nullopt;
+    // The all-tracks choice comes first; its absent id leaves out the album filter.
+    AlbumList albums;
+    albums.append({std::nullopt, std::nullopt, QStringLiteral("все")});
     std::string scratch;
     forEachDescendant(xml.document, "album", [&](pugi::xml_node album) {
         OptionalText owner = childText(album, "owner_id", scratch);
@@ -403,20 +407,14 @@ void XmlExtractHelper::UserInfoExtract(const OptionalText& xmlData) {
     std::vector<pugi::xml_node> users;
     forEachDescendant(xml.document, "user", [&](pugi::xml_node user) { users.push_back(user); });
     std::string scratch;
-    const auto firstAmong = [&](const char* name) -> OptionalText {
-        for (const pugi::xml_node user : users)
-            if (OptionalText text = childText(user, name, scratch))
-                return text;
-        return std::nullopt;
-    };
-    const OptionalText first = firstAmong("first_name");
+    const OptionalText first = firstTextAmong(users, "first_name", scratch);
     if (!first)
         return;
-    const OptionalText last = firstAmong("last_name");
+    const OptionalText last = firstTextAmong(users, "last_name", scratch);
     if (!last)
         return;
     UserData::setName(*first + QLatin1Char(' ') + *last);
-    if (const OptionalText photo = firstAmong("photo_100"))
+    if (const OptionalText photo = firstTextAmong(users, "photo_100", scratch))
         UserData::setPhoto(photo);
 }
 
