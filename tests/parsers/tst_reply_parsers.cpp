@@ -23,6 +23,17 @@ QString audio(const QString& aid, const QString& owner = "1", const QString& dur
     return xml + "</audio>";
 }
 
+// One row per item of a result, or the single row "<absent>" for an absent result.
+template <typename List, typename Row>
+QStringList rowsOrAbsent(const std::optional<List>& list, Row row) {
+    if (!list)
+        return {"<absent>"};
+    QStringList rows;
+    for (const auto& item : *list)
+        rows << row(item);
+    return rows;
+}
+
 QStringList aids(const std::optional<AudioTrackList>& tracks) {
     QStringList result;
     for (const auto& t : *tracks)
@@ -102,12 +113,7 @@ void ReplyParsersTest::audioExtract() {
     QFETCH(OptionalText, reply);
     QFETCH(QStringList, expected);
     const auto tracks = XmlExtractHelper::AudioExtract(reply);
-    if (expected == QStringList{"<absent>"}) {
-        QVERIFY(!tracks);
-        return;
-    }
-    QVERIFY(tracks);
-    QCOMPARE(aids(tracks), expected);
+    QCOMPARE(tracks ? aids(tracks) : QStringList{"<absent>"}, expected);
 }
 
 void ReplyParsersTest::audioExtractReadsFieldsAndAddedFlag() {
@@ -320,15 +326,9 @@ void ReplyParsersTest::groupsExtract() {
     QFETCH(QString, reply);
     QFETCH(QStringList, expected);
     const auto groups = XmlExtractHelper::GroupsExtract(reply);
-    if (expected == QStringList{"<absent>"}) {
-        QVERIFY(!groups);
-        return;
-    }
-    QVERIFY(groups);
-    QStringList got;
-    for (const auto& g : *groups)
-        got << *g.gid + "|" + *g.name + "|" + *g.photo;
-    QCOMPARE(got, expected);
+    QCOMPARE(
+        rowsOrAbsent(groups, [](const auto& g) { return *g.gid + "|" + *g.name + "|" + *g.photo; }),
+        expected);
 }
 
 void ReplyParsersTest::groupsMergesRecordsOfOneGid() {
@@ -360,15 +360,12 @@ void ReplyParsersTest::albomsExtract() {
     QFETCH(QString, reply);
     QFETCH(QStringList, expected);
     const auto albums = XmlExtractHelper::AlbomsExtract(reply);
-    if (expected == QStringList{"<absent>"}) {
-        QVERIFY(!albums);
-        return;
-    }
-    QVERIFY(albums);
-    QStringList got;
-    for (const auto& a : *albums)
-        got << a.id.value_or("-") + "|" + a.owner_id.value_or("-") + "|" + a.title.value_or("-");
-    QCOMPARE(got, expected);
+    QCOMPARE(rowsOrAbsent(albums,
+                          [](const auto& a) {
+                              return a.id.value_or("-") + "|" + a.owner_id.value_or("-") + "|" +
+                                     a.title.value_or("-");
+                          }),
+             expected);
 }
 
 void ReplyParsersTest::friendsExtract() {
