@@ -69,10 +69,7 @@ QByteArray writeLocalTracks(const AudioTrackList& tracks, QString& error) {
 
 std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) {
     ParsedXml xml;
-    // Whitespace-only text stays when it is an element's whole content, so such a
-    // value reads back as it was written; indentation between elements is dropped.
-    if (!parseBytes(std::move(bytes), xml, pugi::parse_default | pugi::parse_ws_pcdata_single,
-                    error))
+    if (!parseBytes(std::move(bytes), xml, error))
         return std::nullopt;
     const pugi::xml_node root = xml.document.document_element();
     if (!hasName(root, "AudioTracks") || !inNoNamespace(root)) {

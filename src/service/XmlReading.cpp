@@ -43,11 +43,11 @@ bool parseText(const QString& text, ParsedXml& parsed) {
     return result && hasSingleDocumentElement(parsed.document);
 }
 
-bool parseBytes(QByteArray bytes, ParsedXml& parsed, unsigned options, QString& error) {
+bool parseBytes(QByteArray bytes, ParsedXml& parsed, QString& error) {
     parsed.buffer = std::move(bytes);
     const pugi::xml_parse_result result = parsed.document.load_buffer_inplace(
-        parsed.buffer.data(), static_cast<size_t>(parsed.buffer.size()), options,
-        pugi::encoding_auto);
+        parsed.buffer.data(), static_cast<size_t>(parsed.buffer.size()),
+        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (!result) {
         error = QStringLiteral("%1 (at byte %2).")
                     .arg(QString::fromUtf8(result.description()))

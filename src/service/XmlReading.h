@@ -20,9 +20,11 @@ struct ParsedXml {
 // Parses `text` (UTF-16, as the REST client hands it over). False when it is not an
 // XML document with exactly one document element.
 bool parseText(const QString& text, ParsedXml& parsed);
-// Parses file bytes (encoding from the byte-order mark or declaration). On failure
+// Parses the bytes of a list file (encoding from the byte-order mark or declaration).
+// Whitespace-only text stays when it is an element's whole content, so such a value
+// reads back as it was written; indentation between elements is dropped. On failure
 // `error` says why.
-bool parseBytes(QByteArray bytes, ParsedXml& parsed, unsigned options, QString& error);
+bool parseBytes(QByteArray bytes, ParsedXml& parsed, QString& error);
 
 inline bool hasName(pugi::xml_node node, const char* name) {
     return node.type() == pugi::node_element && std::strcmp(node.name(), name) == 0;
