@@ -36,17 +36,15 @@ public:
 
     ParsedXml xml;
 
-    const AuthorIndex& users() const { return index(m_users, m_usersBuilt, "user", "uid", ""); }
-    const AuthorIndex& groups() const {
-        return index(m_groups, m_groupsBuilt, "group", "gid", "-");
-    }
+    const AuthorIndex& users() const { return index(m_users, "user", "uid", ""); }
+    const AuthorIndex& groups() const { return index(m_groups, "group", "gid", "-"); }
 
 private:
-    const AuthorIndex& index(AuthorIndex& built, bool& done, const char* element,
+    const AuthorIndex& index(std::optional<AuthorIndex>& cached, const char* element,
                              const char* idName, const char* idPrefix) const {
-        if (done)
-            return built;
-        done = true;
+        if (cached)
+            return *cached;
+        AuthorIndex& built = cached.emplace();
         size_t position = 0;
         std::string scratch;
         forEachDescendant(xml.document, element, [&](pugi::xml_node record) {
@@ -64,10 +62,8 @@ private:
         return built;
     }
 
-    mutable AuthorIndex m_users;
-    mutable AuthorIndex m_groups;
-    mutable bool m_usersBuilt = false;
-    mutable bool m_groupsBuilt = false;
+    mutable std::optional<AuthorIndex> m_users;
+    mutable std::optional<AuthorIndex> m_groups;
 };
 
 } // namespace Detail
@@ -263,7 +259,7 @@ std::optional<AudioTrackList> XmlExtractHelper::ExtractAudioNews(const OptionalT
 
 std::optional<AudioTrackList> XmlExtractHelper::extractPosts(const OptionalText& xmlData,
                                                              const char* postName,
-                                                             const char* authorName) {
+                                                             const char* authorIdName) {
     if (!xmlData)
         return std::nullopt;
     Detail::PostReply reply;
@@ -285,7 +281,7 @@ std::optional<AudioTrackList> XmlExtractHelper::extractPosts(const OptionalText&
         if (!date)
             return;
 
-        const OptionalText id = childText(post, authorName, scratch);
+        const OptionalText id = childText(post, authorIdName, scratch);
         if (!id || id->isEmpty())
             return;
         const OptionalText author = id->startsWith(QLatin1Char('-')) ? GetGroupByPost(reply, *id)

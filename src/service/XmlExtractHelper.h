@@ -85,7 +85,7 @@ private:
     static OptionalText GetGroupByPost(const Detail::PostReply& reply, const QString& id);
 
     static std::optional<Data::AudioTrackList>
-    extractPosts(const OptionalText& xmlData, const char* postName, const char* authorName);
+    extractPosts(const OptionalText& xmlData, const char* postName, const char* authorIdName);
 };
 
 } // namespace SDK
