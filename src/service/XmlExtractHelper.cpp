@@ -17,23 +17,24 @@ using Data::AudioTracks;
 
 namespace Detail {
 
+// The author records of one kind in a reply.
+struct AuthorIndex {
+    static constexpr size_t none = std::numeric_limits<size_t>::max();
+    // Document-order position of the first record without its identifier child.
+    size_t firstWithoutId = none;
+    struct Entry {
+        size_t position;
+        pugi::xml_node element;
+    };
+    // Identifier as compared (a group's with '-' before it) to its first record.
+    std::unordered_map<std::string, Entry> firstById;
+};
+
 // A wall or news reply with lookup tables of its author records ("user" and "group"
 // at any depth), built on first use so that each post's author costs one lookup
 // instead of a walk over the whole reply.
 class PostReply {
 public:
-    struct AuthorIndex {
-        static constexpr size_t none = std::numeric_limits<size_t>::max();
-        // Document-order position of the first record without its identifier child.
-        size_t firstWithoutId = none;
-        struct Entry {
-            size_t position;
-            pugi::xml_node element;
-        };
-        // Identifier as compared (a group's with '-' before it) to its first record.
-        std::unordered_map<std::string, Entry> firstById;
-    };
-
     ParsedXml xml;
 
     const AuthorIndex& users() const { return index(m_users, "user", "uid", ""); }
@@ -185,13 +186,12 @@ OptionalText authorName(pugi::xml_node record, const char* first, const char* la
 
 // The lookup shared by both author kinds: the first record whose identifier matches,
 // unless a record without identifier comes before it.
-OptionalText findAuthor(const Detail::PostReply::AuthorIndex& index, const QString& id,
-                        const char* first, const char* last) {
+OptionalText findAuthor(const Detail::AuthorIndex& index, const QString& id, const char* first,
+                        const char* last) {
     const auto found = index.firstById.find(id.toStdString());
-    const size_t position = found == index.firstById.end() ? Detail::PostReply::AuthorIndex::none
-                                                           : found->second.position;
-    if (index.firstWithoutId != Detail::PostReply::AuthorIndex::none &&
-        index.firstWithoutId < position)
+    const size_t position =
+        found == index.firstById.end() ? Detail::AuthorIndex::none : found->second.position;
+    if (index.firstWithoutId != Detail::AuthorIndex::none && index.firstWithoutId < position)
         return std::nullopt;
     if (found == index.firstById.end())
         return unknownSource;
