@@ -62,6 +62,12 @@ public:
     std::optional<double> Duration() const;
     void setDuration(std::optional<double> seconds);
 
+    // Opened once a player has opened the stream (its length is then known); Reset
+    // releases what was opened, so the next play opens it again. Safe from any thread.
+    enum class State { Initial, Opened };
+    State CurrentState() const { return Duration() ? State::Opened : State::Initial; }
+    void Reset() { setDuration(std::nullopt); }
+
 private:
     MediaSource(QString location, bool isFile);
 

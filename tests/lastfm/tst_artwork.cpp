@@ -70,7 +70,7 @@ struct ArtworkRun {
         };
         steps.setImage = [this](const OptionalText& image) { images.append(image); };
         steps.tileUpdate = [this](const QString& image) { tiles.append(image); };
-        ArtworkLookup::Run("title", artist, folder, steps, qApp);
+        ArtworkLookup::Run("title", artist, folder, steps, QCoreApplication::instance());
     }
 };
 

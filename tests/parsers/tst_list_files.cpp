@@ -321,7 +321,7 @@ void ListFilesTest::localReadOnWorkerNotifiesOnUiThread() {
     const AudioTrackList read = QtConcurrent::run(&XmlSerializeHelper::XmlDeserialize).result();
     QVERIFY(read.isEmpty());
     QTRY_COMPARE(m_notices->count(), 1);
-    QCOMPARE(seenOn, qApp->thread());
+    QCOMPARE(seenOn, QCoreApplication::instance()->thread());
     disconnect(&Zandole::NotifyChannel::NotifyContext(), nullptr, this, nullptr);
 }
 

@@ -288,7 +288,7 @@ void PlayerHelperTest::laterInitializationsKeepOneTimerAndHandlers() {
     MediaPlayerHelper::InitializationPlayer();
     MediaPlayerHelper::InitializationPlayer();
     startPaused({stored}, 0);
-    QCOMPARE(qApp->findChildren<platform::DispatcherTimer*>().size(), 1);
+    QCOMPARE(QCoreApplication::instance()->findChildren<platform::DispatcherTimer*>().size(), 1);
 
     NowAudio& now = MediaPlayerHelper::track();
     MediaPlayerHelper::player().Play();

@@ -44,7 +44,7 @@ void NotifyChannelTest::offThreadNoticeArrivesOnUiThreadInOrder() {
     auto connection = connect(
         &model, &NotifyElement::PropertyChanged, this,
         [&](const QString& n) {
-            seen.append({n, QThread::currentThread() == qApp->thread()});
+            seen.append({n, QThread::currentThread() == QCoreApplication::instance()->thread()});
         },
         Qt::DirectConnection);
     QtConcurrent::run([] { NotifyChannel::SetNotify("w", "from worker"); }).waitForFinished();

@@ -1,0 +1,45 @@
+import QtQuick
+
+// Shows the view of a frame's page. A page's view item is made once and kept while the
+// page lives, so a cached page that is shown again comes back with its live state
+// (list, scroll position, selection); the item goes when its page is released.
+Item {
+    id: root
+    property var frame: null
+    property var _entries: []
+    readonly property var shownPage: frame && frame.content ? frame.content.displayedPage : null
+
+    function entryFor(page) {
+        for (let i = 0; i < _entries.length; ++i)
+            if (_entries[i].page === page)
+                return _entries[i]
+        return null
+    }
+
+    function release(page) {
+        const entry = entryFor(page)
+        if (!entry)
+            return
+        _entries = _entries.filter(e => e !== entry)
+        entry.item.destroy()
+    }
+
+    function show(page) {
+        for (const entry of _entries)
+            entry.item.visible = entry.page === page
+        if (!page || entryFor(page) || page.viewSource.toString() === "")
+            return
+        const component = Qt.createComponent(page.viewSource)
+        if (component.status !== Component.Ready) {
+            console.error("cannot load the view of a page:", component.errorString())
+            return
+        }
+        const item = component.createObject(root, { page: page, width: Qt.binding(() => root.width),
+                                                    height: Qt.binding(() => root.height) })
+        page.released.connect(() => root.release(page))
+        _entries = _entries.concat([{ page: page, item: item }])
+    }
+
+    onShownPageChanged: show(shownPage)
+    Component.onCompleted: show(shownPage)
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import Zandole
+
+ApplicationWindow {
+    id: window
+    objectName: "MainWindow"
+    readonly property var appWindow: App.window
+    width: 1100
+    height: 720
+    minimumWidth: appWindow.minimumWidth
+    minimumHeight: appWindow.minimumHeight
+    visible: appWindow.activated
+    title: "Zandole"
+    color: appWindow.backgroundColor.a > 0 ? appWindow.backgroundColor : Universal.background
+    Universal.theme: App.clrTest ? Universal.Dark : Universal.Light
+    Universal.accent: Universal.Cobalt
+
+    onWidthChanged: appWindow.boundsWidth = width
+    Component.onCompleted: appWindow.boundsWidth = width
+
+    FrameView {
+        objectName: "RootFrame"
+        anchors.fill: parent
+        frame: window.appWindow.content
+    }
+
+    // The system back request: Alt+Left and the mouse's Back button.
+    Shortcut {
+        sequences: [StandardKey.Back, "Alt+Left"]
+        onActivated: App.navigation.requestBack()
+    }
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        onTapped: App.navigation.requestBack()
+    }
+
+    DialogOverlay {}
+}

@@ -1,0 +1,97 @@
+// The process entry: reads the configuration, starts the Qt Quick application with the
+// one App, loads the window, and runs the suspension when the application quits.
+
+#include "app/App.h"
+#include "platform/ApplicationLifetime.h"
+#include "platform/Configuration.h"
+#include "platform/MemoryManager.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(ZandolePlugin)
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the application the way closing its window does.
+void quitOnSignals(QGuiApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(signalPipe[0], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QUICK_CONTROLS_UNIVERSAL_THEME", "Dark");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("zandole"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Zandole"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zandole"));
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+
+    try {
+        platform::Configuration::SetCurrent(
+            platform::Configuration::FromFile(platform::Configuration::LocatePath(app.arguments())));
+    } catch (const platform::ConfigurationError& error) {
+        std::fprintf(stderr, "zandole: %s\n", error.what());
+        return 2;
+    }
+    quitOnSignals(app);
+
+    Zandole::App application;
+    QQmlApplicationEngine engine;
+    // Qt 6.4 does not look for modules under the resource prefix by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
+                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Zandole/app/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+
+    // Minimising or hiding the window is entering the background.
+    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first())) {
+        QObject::connect(window, &QWindow::visibilityChanged, &app, [](QWindow::Visibility visibility) {
+            platform::ApplicationLifetime::instance().setInBackground(visibility == QWindow::Minimized ||
+                                                                     visibility == QWindow::Hidden);
+        });
+    }
+    platform::MemoryManager::instance().startMonitor();
+
+    QStringList arguments = app.arguments().mid(1);
+    application.OnLaunched(arguments.join(QLatin1Char(' ')));
+    const int status = app.exec();
+
+    // The suspension: both lists written and the tile cleared before the process ends.
+    platform::MemoryManager::instance().stopMonitor();
+    QFuture<void> suspended = platform::ApplicationLifetime::instance().Suspend();
+    while (!suspended.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return status;
+}

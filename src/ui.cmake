@@ -1,0 +1,44 @@
+# The view layer: the application object, the pages, the controls and the converters in
+# one static library with the QML module "Zandole". The executable is only Program.cpp.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2)
+
+set(ui_dirs app Pages Controls converters)
+set(ui_sources)
+set(ui_qml)
+foreach(dir ${ui_dirs})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h)
+    list(APPEND ui_sources ${found})
+    file(GLOB_RECURSE found RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qml)
+    list(APPEND ui_qml ${found})
+endforeach()
+list(FILTER ui_sources EXCLUDE REGEX "/app/Program\\.cpp$")
+
+
+qt_add_library(ui STATIC)
+qt_add_qml_module(ui
+    URI Zandole
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    QML_FILES ${ui_qml}
+    SOURCES ${ui_sources})
+target_include_directories(ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The generated type registration includes each header by its bare name.
+set(ui_header_dirs)
+foreach(source ${ui_sources})
+    if(source MATCHES "\\.h$")
+        get_filename_component(header_dir ${source} DIRECTORY)
+        list(APPEND ui_header_dirs ${header_dir})
+    endif()
+endforeach()
+list(REMOVE_DUPLICATES ui_header_dirs)
+target_include_directories(ui PRIVATE ${ui_header_dirs})
+target_link_libraries(ui PUBLIC playback service platform Qt6::Gui Qt6::Qml Qt6::Quick
+                      Qt6::QuickControls2)
+zandole_warnings(ui)
+zandole_warnings(uiplugin)
+
+qt_add_executable(zandole app/Program.cpp)
+target_link_libraries(zandole PRIVATE ui uiplugin)
+zandole_warnings(zandole)

@@ -1,0 +1,145 @@
+#include "ViewHarness.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(ZandolePlugin)
+
+namespace test {
+namespace {
+
+QMutex warningsMutex;
+QStringList recordedWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QByteArray category(context.category ? context.category : "");
+    const bool fromViews = category.startsWith("qml") || category.startsWith("js") ||
+                           category.startsWith("qt.qml") || category.startsWith("zandole.ui") ||
+                           message.contains(QLatin1String(".qml:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && fromViews) {
+        QMutexLocker lock(&warningsMutex);
+        recordedWarnings.append(message);
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+} // namespace
+
+ViewHarness::ViewHarness() {
+    QQuickStyle::setStyle(QStringLiteral("Universal"));
+    if (!previousHandler)
+        previousHandler = qInstallMessageHandler(recordMessage);
+    clearWarnings();
+}
+
+ViewHarness::~ViewHarness() {
+    if (m_root)
+        delete m_root.data();
+    m_ownWindow.reset();
+    m_engine.reset();
+}
+
+QQuickItem* ViewHarness::load(const QUrl& url, const QVariantMap& properties, QSize size) {
+    if (!m_engine) {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+    QQmlComponent component(m_engine.get(), url);
+    if (component.status() != QQmlComponent::Ready) {
+        QMutexLocker lock(&warningsMutex);
+        recordedWarnings.append(component.errorString());
+        return nullptr;
+    }
+    m_ownWindow = std::make_unique<QQuickWindow>();
+    m_window = m_ownWindow.get();
+    m_window->resize(size);
+    QObject* object = component.createWithInitialProperties(properties);
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        QMutexLocker lock(&warningsMutex);
+        recordedWarnings.append(component.errorString());
+        delete object;
+        return nullptr;
+    }
+    item->setParentItem(m_window->contentItem());
+    item->setSize(size);
+    m_root = item;
+    m_window->show();
+    settle();
+    return item;
+}
+
+QQuickWindow* ViewHarness::loadMainWindow(QSize size) {
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Zandole/app/Main.qml")));
+    if (engine->rootObjects().isEmpty())
+        return nullptr;
+    m_window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    m_engine = std::move(engine);
+    if (m_window) {
+        m_window->resize(size);
+        m_window->show();
+        settle();
+    }
+    return m_window;
+}
+
+QQuickItem* ViewHarness::find(const QString& objectName) const {
+    QQuickItem* root = m_root ? m_root.data() : (m_window ? m_window->contentItem() : nullptr);
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    // Visual children first (delegates, views made by frames), then object children.
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        if (item->objectName() == objectName)
+            return item;
+        pending.append(item->childItems());
+    }
+    return root->findChild<QQuickItem*>(objectName);
+}
+
+QString ViewHarness::textOf(const QString& objectName) const {
+    QQuickItem* item = find(objectName);
+    if (!item) {
+        QTest::qFail(qPrintable(QStringLiteral("no item named ") + objectName), __FILE__, __LINE__);
+        return {};
+    }
+    return item->property("text").toString();
+}
+
+void ViewHarness::settle(int ms) {
+    QTest::qWait(ms);
+    if (m_window && m_window->isExposed())
+        m_window->grabWindow();
+}
+
+QString ViewHarness::screenshot(const QString& name) {
+    QDir().mkpath(QStringLiteral(ZANDOLE_SCREENSHOT_DIR));
+    const QString path = QStringLiteral(ZANDOLE_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
+    if (m_window)
+        m_window->grabWindow().save(path);
+    return path;
+}
+
+QStringList ViewHarness::warnings() {
+    QMutexLocker lock(&warningsMutex);
+    return recordedWarnings;
+}
+
+void ViewHarness::clearWarnings() {
+    QMutexLocker lock(&warningsMutex);
+    recordedWarnings.clear();
+}
+
+} // namespace test
