@@ -21,6 +21,7 @@ qt_add_qml_module(ui
     URI Zandole
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Zandole
     QML_FILES ${ui_qml}
     SOURCES ${ui_sources})
 target_include_directories(ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -8,6 +8,7 @@
 #include "platform/SystemNavigationManager.h"
 #include "platform/TileUpdateManager.h"
 #include "platform/Window.h"
+#include "playback/MediaPlayerHelper.h"
 #include "service/Lists.h"
 #include "service/UserData.h"
 #include "service/XmlSerializeHelper.h"
@@ -29,6 +30,9 @@ App::App() {
     connect(&lifetime, &platform::ApplicationLifetime::Suspending, this, &App::OnSuspending);
     connect(&lifetime, &platform::ApplicationLifetime::EnteredBackground, this, &App::App_EnteredBackground);
     connect(&lifetime, &platform::ApplicationLifetime::LeavingBackground, this, &App::App_LeavingBackground);
+    // The playlist exists, empty, from the start: the memory relief walks it from the
+    // monitor's thread.
+    Helpers::MediaPlayerHelper::playbackList();
     // The memory events arrive on the monitor's thread and are handled there.
     auto& memory = platform::MemoryManager::instance();
     connect(&memory, &platform::MemoryManager::AppMemoryUsageLimitChanging, this,

@@ -179,7 +179,10 @@ QFuture<void> MainPage::GetUserData() {
                    throw std::runtime_error("no reply");
                SDK::XmlExtractHelper::UserInfoExtract(reply);
            })
-        .then(this,
+        // The continuations run on the UI thread with the application as their context:
+        // Qt 6.4 asserts when a continuation's context is gone by the time it runs, and the
+        // shell may be gone (signed out) before the reply arrives.
+        .then(QCoreApplication::instance(),
               [self] {
                   const platform::OptionalText photo = SDK::UserData::photo();
                   if (!photo || !self)
@@ -187,7 +190,7 @@ QFuture<void> MainPage::GetUserData() {
                   self->AccountImage.setSource(QUrl(*photo));
                   self->UserName.setText(SDK::UserData::name().value_or(QString()));
               })
-        .onFailed(this, [] { SetNotify(Strings::Constants::errorIcon, userDataError); });
+        .onFailed(QCoreApplication::instance(), [] { SetNotify(Strings::Constants::errorIcon, userDataError); });
 }
 
 QFuture<void> MainPage::ReloadNotify() {
