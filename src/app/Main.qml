@@ -14,7 +14,8 @@ ApplicationWindow {
     visible: appWindow.activated
     title: "Zandole"
     color: appWindow.backgroundColor.a > 0 ? appWindow.backgroundColor : Universal.background
-    Universal.theme: App.clrTest ? Universal.Dark : Universal.Light
+    // The requested theme is dark (App.clrTest records it).
+    Universal.theme: Universal.Dark
     Universal.accent: Universal.Cobalt
 
     onWidthChanged: appWindow.boundsWidth = width

@@ -7,6 +7,9 @@
 #include "app/App.h"
 #include "platform/Window.h"
 #include "sandbox/Sandbox.h"
+#include "platform/MessageDialog.h"
+#include "service/Constants.h"
+#include "service/NotifyChannel.h"
 #include "service/UserData.h"
 
 #include <QtTest>
@@ -40,8 +43,24 @@ void ShellViewTest::shellWithStoredAccount() {
     QCOMPARE(views.textOf("TitlePage"), QStringLiteral("МОИ АУДИОЗАПИСИ"));
     for (int i = 0; i < 7; ++i)
         QVERIFY2(views.find(QStringLiteral("MenuEntry%1").arg(i)), qPrintable(QString::number(i)));
+    // The one-time re-sign-in dialog is drawn inside the window; "Закрыть" closes it.
+    QTRY_VERIFY(views.find("MessageDialogCommand1"));
+    QCOMPARE(views.textOf("MessageDialogCommand1"), QStringLiteral("Закрыть"));
     views.settle(300);
+    views.screenshot(QStringLiteral("shell-reload-dialog"));
+    platform::DialogHost::instance().choose(1);
+
+    // A notice slides in over the content.
+    NotifyChannel::SetNotify(Strings::Constants::infoIcon, QStringLiteral("Песня - успешно добавлен!"));
+    views.settle(400);
+    QCOMPARE(views.textOf("NotifyText"), QStringLiteral("Песня - успешно добавлен!"));
+    QVERIFY(views.find("MainNotyfi")->isVisible());
     views.screenshot(QStringLiteral("shell"));
+
+    // A narrow window: the pane closes to the toggle in the header.
+    views.window()->resize(420, 700);
+    views.settle(300);
+    views.screenshot(QStringLiteral("shell-narrow"));
     VIEW_VERIFY_NO_WARNINGS();
 }
 
