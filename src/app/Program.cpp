@@ -1,7 +1,9 @@
 // The process entry: reads the configuration, starts the Qt Quick application with the
 // one App, loads the window, and runs the suspension when the application quits.
 
+#include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
+#include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
 #include "platform/MemoryManager.h"
@@ -46,6 +48,22 @@ void quitOnSignals(QGuiApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// Prints "shell-frame" once a frame has been drawn while the root frame shows the shell.
+void reportShellFrame(QQmlApplicationEngine& engine) {
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+    if (!window)
+        return;
+    auto reported = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [reported] {
+        platform::Frame* root = platform::Window::Current().Content();
+        if (*reported || !root || !qobject_cast<Zandole::MainPage*>(root->Content()))
+            return;
+        *reported = true;
+        std::fputs("shell-frame\n", stdout);
+        std::fflush(stdout);
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -83,6 +101,10 @@ int main(int argc, char* argv[]) {
         });
     }
     platform::MemoryManager::instance().startMonitor();
+
+    // For the start-up benchmark: say on stdout when the shell's first frame is shown.
+    if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_SHELL_FRAME"))
+        reportShellFrame(engine);
 
     QStringList arguments = app.arguments().mid(1);
     application.OnLaunched(arguments.join(QLatin1Char(' ')));
