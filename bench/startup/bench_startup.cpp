@@ -86,13 +86,15 @@ int main(int argc, char* argv[]) {
     const QString config = dir.filePath(QStringLiteral("zandole.conf"));
     service.writeConfiguration(config);
     // The stored account, under the settings keys start-up reads.
-    QJsonObject settings{{QStringLiteral("userid"), service.userId()},
-                         {QStringLiteral("token"), service.accessToken()},
-                         {QStringLiteral("ReloadNotyfi"), true}};
-    QFile file(dir.filePath(QStringLiteral("settings.json")));
-    file.open(QIODevice::WriteOnly);
-    file.write(QJsonDocument(settings).toJson());
-    file.close();
+    const QJsonObject settings{{QStringLiteral("userid"), service.userId()},
+                               {QStringLiteral("token"), service.accessToken()},
+                               {QStringLiteral("ReloadNotyfi"), true}};
+    // Written before every run: a run may move the token into the credential store.
+    auto storeAccount = [&] {
+        QFile file(dir.filePath(QStringLiteral("settings.json")));
+        file.open(QIODevice::WriteOnly);
+        file.write(QJsonDocument(settings).toJson());
+    };
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
@@ -108,6 +110,7 @@ int main(int argc, char* argv[]) {
     QList<Sample> floor, application;
     for (int i = 0; i < runs; ++i) {
         floor.append(runOnce(QStringLiteral(EMPTY_WINDOW_EXECUTABLE), {}, environment));
+        storeAccount();
         application.append(runOnce(QStringLiteral(ZANDOLE_EXECUTABLE), {QStringLiteral("--config"), config}, environment));
     }
     std::printf("%d runs each, platform %s\n", runs, qPrintable(environment.value(QStringLiteral("QT_QPA_PLATFORM"))));

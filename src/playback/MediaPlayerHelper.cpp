@@ -28,15 +28,21 @@ const QString notPlayingIcon = QString(QChar(0xE102));
 const QString ownTrackIcon = QString(QChar(0xE0E7));
 const QString otherTrackIcon = QString(QChar(0xE109));
 
-// The player's objects, made on first use in this order and kept for the process.
+// The player's objects, kept for the process. The list and the now-playing state exist
+// from first use; the media player (and the media engine behind it) only once something
+// plays or asks for it, so start-up does not pay for the engine.
 struct PlayerObjects {
     MediaPlaybackListPtr playbackList = platform::MediaPlaybackList::Create();
-    platform::MediaPlayer* player = new platform::MediaPlayer;
     NowAudio* track = new NowAudio;
 };
 
 PlayerObjects& objects() {
     static PlayerObjects* made = new PlayerObjects;
+    return *made;
+}
+
+platform::MediaPlayer& mediaPlayer() {
+    static platform::MediaPlayer* made = new platform::MediaPlayer;
     return *made;
 }
 
@@ -57,7 +63,8 @@ MediaPlaybackListPtr MediaPlayerHelper::playbackList() {
 }
 
 platform::MediaPlayer& MediaPlayerHelper::player() {
-    return *objects().player;
+    objects();
+    return mediaPlayer();
 }
 
 NowAudio& MediaPlayerHelper::track() {
