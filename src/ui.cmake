@@ -43,3 +43,9 @@ zandole_warnings(uiplugin)
 qt_add_executable(zandole app/Program.cpp)
 target_link_libraries(zandole PRIVATE ui uiplugin)
 zandole_warnings(zandole)
+
+# The window's icon.
+qt_add_resources(ui icons
+    PREFIX /
+    BASE ${CMAKE_CURRENT_SOURCE_DIR}
+    FILES Assets/icons/zandole-256.png)

@@ -3,12 +3,17 @@
 
 #include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
+#include "app/Glyphs.h"
 #include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
 #include "platform/MemoryManager.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -64,6 +69,15 @@ void reportShellFrame(QQmlApplicationEngine& engine) {
     });
 }
 
+// The icon font: from the system, else the copy installed beside the application.
+void ensureIconFont() {
+    if (QFontDatabase::families().contains(Zandole::Glyphs::fontFamily()))
+        return;
+    const QString fonts = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zandole/fonts");
+    for (const QFileInfo& font : QDir(fonts).entryInfoList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(font.absoluteFilePath());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -73,6 +87,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zandole"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zandole"));
     QQuickStyle::setStyle(QStringLiteral("Universal"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Assets/icons/zandole-256.png")));
+    ensureIconFont();
 
     try {
         platform::Configuration::SetCurrent(

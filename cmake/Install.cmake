@@ -1,0 +1,34 @@
+# What `cmake --install` and `cpack -G DEB` put on a desktop: the executable, the menu
+# entry (named like the MPRIS DesktopEntry), the application icon and the icon font.
+include(GNUInstallDirs)
+
+install(TARGETS zandole RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/zandole.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/src/Assets/icons/zandole.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 32 48 64 128 256)
+    install(FILES ${CMAKE_SOURCE_DIR}/src/Assets/icons/zandole-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zandole.png)
+endforeach()
+
+# The icon font: the package depends on Debian's font package; a plain install copies the
+# font beside the application, where start-up loads it when the system lacks it.
+set(ZANDOLE_ICON_FONT /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf)
+if(EXISTS ${ZANDOLE_ICON_FONT})
+    install(FILES ${ZANDOLE_ICON_FONT} DESTINATION ${CMAKE_INSTALL_DATADIR}/zandole/fonts)
+endif()
+
+set(CPACK_PACKAGE_NAME zandole)
+set(CPACK_PACKAGE_VENDOR "Zandole")
+set(CPACK_PACKAGE_CONTACT "Zandole developers <zandole@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop music client for the Ormelo social network")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# QML modules and the icon font are loaded at run time, so no library dependency names them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtqml-models, qml6-module-qtqml, qml6-module-qtwebengine, qml6-module-qtwebchannel, fonts-material-design-icons-iconfont")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+include(CPack)
