@@ -1,6 +1,6 @@
 # The view layer: the application object, the pages, the controls and the converters in
 # one static library with the QML module "Zandole". The executable is only Program.cpp.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2 Network Test)
 
 set(ui_dirs app Pages Controls converters)
 set(ui_sources)
@@ -36,7 +36,7 @@ endforeach()
 list(REMOVE_DUPLICATES ui_header_dirs)
 target_include_directories(ui PRIVATE ${ui_header_dirs})
 target_link_libraries(ui PUBLIC playback service platform Qt6::Gui Qt6::Qml Qt6::Quick
-                      Qt6::QuickControls2)
+                      Qt6::QuickControls2 PRIVATE Qt6::Network Qt6::Test)
 zandole_warnings(ui)
 zandole_warnings(uiplugin)
 

@@ -4,6 +4,7 @@
 #include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
 #include "app/Glyphs.h"
+#include "app/TestDriver.h"
 #include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
@@ -117,6 +118,9 @@ int main(int argc, char* argv[]) {
         });
     }
     platform::MemoryManager::instance().startMonitor();
+
+    // The end-to-end test's driver (only with ZANDOLE_TEST_DRIVER set).
+    Zandole::TestDriver::startIfRequested(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
 
     // For the start-up benchmark: say on stdout when the shell's first frame is shown.
     if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_SHELL_FRAME"))
