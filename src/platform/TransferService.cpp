@@ -1,6 +1,7 @@
 #include "TransferService.h"
 
 #include "ApplicationData.h"
+#include "WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,12 +20,6 @@ std::mutex currentMutex;
 std::shared_ptr<TransferService> currentService;
 
 constexpr auto registryFileName = "transfers.json";
-
-bool isWebAddress(const QUrl& uri) {
-    const QString scheme = uri.scheme().toLower();
-    return uri.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !uri.host().isEmpty();
-}
 
 } // namespace
 
@@ -59,7 +54,7 @@ void TransferService::shutdownCurrent() {
 }
 
 DownloadOperationPtr TransferService::create(const QUrl& uri, const StorageFilePtr& resultFile) {
-    if (!isWebAddress(uri))
+    if (!WebAddress::IsWebAddress(uri))
         throw std::invalid_argument("a download needs an http or https address");
     if (!resultFile)
         throw std::invalid_argument("a download needs a result file");
@@ -145,7 +140,7 @@ void TransferService::load() {
         record.etag = entry.value("etag").toString().toLatin1();
         record.lastModified = entry.value("lastModified").toString().toLatin1();
         if (record.guid.isEmpty() || !QFileInfo(record.path).isAbsolute() ||
-            !isWebAddress(QUrl::fromEncoded(record.uri.toLatin1())))
+            !WebAddress::IsWebAddress(QUrl::fromEncoded(record.uri.toLatin1())))
             continue;
         m_listed.append(DownloadOperation::fromRecord(self, record));
     }
