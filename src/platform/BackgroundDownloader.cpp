@@ -1,12 +1,17 @@
 #include "BackgroundDownloader.h"
 
 #include "TransferService.h"
+#include "WebAddress.h"
 
 namespace platform {
 
-DownloadOperationPtr BackgroundDownloader::CreateDownload(const QUrl& uri,
+DownloadOperationPtr BackgroundDownloader::CreateDownload(const QString& address,
                                                           const StorageFilePtr& resultFile) {
-    return TransferService::current()->create(uri, resultFile);
+    return TransferService::current()->create(address, resultFile);
+}
+
+bool BackgroundDownloader::IsDownloadable(const QString& address) {
+    return WebAddress::Parse(address).has_value();
 }
 
 QFuture<QList<DownloadOperationPtr>> BackgroundDownloader::GetCurrentDownloadsAsync() {

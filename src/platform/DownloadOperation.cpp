@@ -166,10 +166,12 @@ struct TransferSession {
 };
 
 DownloadOperation::DownloadOperation(Passkey, std::shared_ptr<TransferService> service,
-                                     QString guid, QUrl uri, StorageFilePtr resultFile)
+                                     QString guid, QUrl uri, QString address,
+                                     StorageFilePtr resultFile)
     : m_service(std::move(service))
     , m_guid(std::move(guid))
     , m_uri(std::move(uri))
+    , m_address(std::move(address))
     , m_resultFile(std::move(resultFile)) {}
 
 DownloadOperation::~DownloadOperation() = default;
@@ -516,6 +518,7 @@ DownloadOperation::Record DownloadOperation::record() const {
     Record entry;
     entry.guid = m_guid;
     entry.uri = QString::fromLatin1(m_uri.toEncoded());
+    entry.address = m_address;
     entry.path = m_resultFile->Path();
     entry.status = m_status;
     entry.total = m_total;
@@ -527,9 +530,9 @@ DownloadOperation::Record DownloadOperation::record() const {
 
 DownloadOperationPtr DownloadOperation::fromRecord(std::shared_ptr<TransferService> service,
                                                    const Record& entry) {
-    auto operation = std::make_shared<DownloadOperation>(Passkey{}, std::move(service), entry.guid,
-                                                         QUrl::fromEncoded(entry.uri.toLatin1()),
-                                                         std::make_shared<StorageFile>(entry.path));
+    auto operation = std::make_shared<DownloadOperation>(
+        Passkey{}, std::move(service), entry.guid, QUrl::fromEncoded(entry.uri.toLatin1()),
+        entry.address, std::make_shared<StorageFile>(entry.path));
     const QFileInfo file(entry.path);
     const quint64 onDisk = file.exists() ? static_cast<quint64>(file.size()) : 0;
     operation->m_phase = Phase::Waiting;

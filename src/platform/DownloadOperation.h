@@ -54,11 +54,14 @@ public:
     using ProgressHandler = std::function<void(const DownloadOperationPtr&)>;
 
     DownloadOperation(Passkey, std::shared_ptr<TransferService> service, QString guid, QUrl uri,
-                      StorageFilePtr resultFile);
+                      QString address, StorageFilePtr resultFile);
     ~DownloadOperation();
 
     const QString& Guid() const { return m_guid; }
     const QUrl& RequestedUri() const { return m_uri; }
+    // The address text the transfer was made from, exactly as given (also after a
+    // restart); RequestedUri() is its parsed, normalised form.
+    const QString& RequestedAddress() const { return m_address; }
     const StorageFilePtr& ResultFile() const { return m_resultFile; }
     BackgroundDownloadProgress Progress() const;
 
@@ -96,6 +99,7 @@ private:
     struct Record {
         QString guid;
         QString uri;
+        QString address;
         QString path;
         BackgroundTransferStatus status = BackgroundTransferStatus::Idle;
         quint64 total = 0;
@@ -127,6 +131,7 @@ private:
     std::shared_ptr<TransferService> m_service;
     const QString m_guid;
     const QUrl m_uri;
+    const QString m_address;
     const StorageFilePtr m_resultFile;
 
     mutable std::mutex m_mutex;

@@ -53,14 +53,16 @@ void TransferService::shutdownCurrent() {
         service->stopAll();
 }
 
-DownloadOperationPtr TransferService::create(const QUrl& uri, const StorageFilePtr& resultFile) {
-    if (!WebAddress::IsWebAddress(uri))
+DownloadOperationPtr TransferService::create(const QString& address,
+                                             const StorageFilePtr& resultFile) {
+    const std::optional<QUrl> uri = WebAddress::Parse(address);
+    if (!uri)
         throw std::invalid_argument("a download needs an http or https address");
     if (!resultFile)
         throw std::invalid_argument("a download needs a result file");
     return std::make_shared<DownloadOperation>(DownloadOperation::Passkey{}, shared_from_this(),
                                                QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                               uri, resultFile);
+                                               *uri, address, resultFile);
 }
 
 QList<DownloadOperationPtr> TransferService::listed() const {
@@ -104,6 +106,7 @@ void TransferService::save() {
         entries.append(QJsonObject{
             {"guid", record.guid},
             {"uri", record.uri},
+            {"address", record.address},
             {"file", record.path},
             {"status", static_cast<int>(record.status)},
             {"total", QString::number(record.total)},
@@ -133,6 +136,9 @@ void TransferService::load() {
         DownloadOperation::Record record;
         record.guid = entry.value("guid").toString();
         record.uri = entry.value("uri").toString();
+        // Registries written before the address text was kept: Qt's text form of it.
+        record.address =
+            entry.value("address").toString(QUrl::fromEncoded(record.uri.toLatin1()).toString());
         record.path = entry.value("file").toString();
         record.status = static_cast<BackgroundTransferStatus>(entry.value("status").toInt());
         record.total = entry.value("total").toString().toULongLong();

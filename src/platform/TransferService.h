@@ -26,7 +26,7 @@ public:
     static std::shared_ptr<TransferService> current();
     static void shutdownCurrent();
 
-    DownloadOperationPtr create(const QUrl& uri, const StorageFilePtr& resultFile);
+    DownloadOperationPtr create(const QString& address, const StorageFilePtr& resultFile);
     QList<DownloadOperationPtr> listed() const;
 
     // Puts `operation` in the list (at the end) and writes the registry.

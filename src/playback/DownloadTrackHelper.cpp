@@ -192,7 +192,7 @@ void DownloadTrackHelper::CancelDownloads() {
 
 bool DownloadTrackHelper::DownloadUrlMatch(const AudioTracksPtr& track,
                                            const DownloadOperationPtr& download) {
-    return track->url.has_value() && download && *track->url == download->RequestedUri().toString();
+    return track->url.has_value() && download && *track->url == download->RequestedAddress();
 }
 
 bool DownloadTrackHelper::StartTrackDownload(const AudioTracksPtr& track) {
@@ -209,7 +209,7 @@ bool DownloadTrackHelper::StartTrackDownload(const AudioTracksPtr& track) {
         if (!file)
             return false;
         BackgroundDownloader downloader;
-        track->download = downloader.CreateDownload(QUrl(track->url.value_or(QString())), file);
+        track->download = downloader.CreateDownload(track->url.value_or(QString()), file);
         track->setDownloadStatus(BackgroundTransferStatus::Running);
         track->setBytesDownload(waitingText);
         Data::Lists::ActiveDownloads().append(track);

@@ -63,12 +63,12 @@ void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& 
     steps.lastDownloadAddress = []() -> OptionalText {
         if (!imageDownload)
             return std::nullopt;
-        return imageDownload->RequestedUri().toString();
+        return imageDownload->RequestedAddress();
     };
     steps.download = [](const QString& address, const QString& path) -> QFuture<bool> {
         try {
             imageDownload = platform::BackgroundDownloader().CreateDownload(
-                QUrl(address), std::make_shared<platform::StorageFile>(path));
+                address, std::make_shared<platform::StorageFile>(path));
         } catch (const std::exception&) {
             // Not a web address: the image is shown without the cache.
             return QtFuture::makeReadyFuture(false);

@@ -84,6 +84,7 @@ private slots:
     void refusedTitles();
     void batchStopsAtFirstFailure();
     void restartResumesFromOffset();
+    void normalEndResumesFromOffset_data();
     void normalEndResumesFromOffset();
     void finishedWhileClosedGoesToSavedTracks();
 
@@ -94,11 +95,12 @@ private:
     void resetLists();
     // The restart tests: a song served slowly enough for a child process to end
     // mid-transfer, the part of it that child left in the file, and the resumed end.
-    QString serveSlowSong();
+    QString serveSlowSong(const QByteArray& target = "/long.mp3");
     void checkPartialSong();
     void checkSongResumed();
 
     test::ServedFile m_song;
+    QByteArray m_songTarget; // the request target the server sees
     qint64 m_partial = 0;
 
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -112,12 +114,13 @@ void DownloadsTest::resetLists() {
     DownloadTrackHelper::requestOperations.clear();
 }
 
-QString DownloadsTest::serveSlowSong() {
+QString DownloadsTest::serveSlowSong(const QByteArray& target) {
     m_song = test::ServedFile();
     m_song.body = noise(1500000);
     m_song.bytesPerSecond = 1000000;
-    m_server->serve("/long.mp3", m_song);
-    return m_server->url("/long.mp3");
+    m_songTarget = target;
+    m_server->serve(target, m_song);
+    return m_server->url(target);
 }
 
 // After the child ended: part of the song is in the file, and from now on the song is
@@ -127,12 +130,12 @@ void DownloadsTest::checkPartialSong() {
     QVERIFY2(m_partial > 0 && m_partial < m_song.body.size(),
              qPrintable(QString::number(m_partial)));
     m_song.bytesPerSecond = 0;
-    m_server->serve("/long.mp3", m_song);
+    m_server->serve(m_songTarget, m_song);
 }
 
 // The resumed transfer asked for the rest only, and the file holds the whole song.
 void DownloadsTest::checkSongResumed() {
-    QCOMPARE(m_server->ranges("/long.mp3"),
+    QCOMPARE(m_server->ranges(m_songTarget),
              (QList<QByteArray>{"", "bytes=" + QByteArray::number(m_partial) + "-"}));
     QVERIFY(contents(cacheFile("Long.mp3")) == m_song.body);
 }
@@ -453,8 +456,25 @@ void DownloadsTest::restartResumesFromOffset() {
     QVERIFY(currentDownloads().isEmpty());
 }
 
+void DownloadsTest::normalEndResumesFromOffset_data() {
+    QTest::addColumn<QByteArray>("path");   // what the record's address ends with
+    QTest::addColumn<QByteArray>("target"); // what the server is asked for
+    QTest::newRow("normal form") << QByteArray("/long.mp3") << QByteArray("/long.mp3");
+    // Texts that Qt's own text form of the address rewrites: the record is matched by
+    // the address exactly as it was given.
+    QTest::newRow("escaped letter") << QByteArray("/%6Cong.mp3") << QByteArray("/long.mp3");
+    QTest::newRow("escaped tilde and blank")
+        << QByteArray("/long.mp3?a=%7E%20b") << QByteArray("/long.mp3?a=~%20b");
+    QTest::newRow("escaped Cyrillic")
+        << QByteArray("/long.mp3?t=%D0%B0") << QByteArray("/long.mp3?t=%D0%B0");
+    QTest::newRow("blank") << QByteArray("/long.mp3?t=a b") << QByteArray("/long.mp3?t=a%20b");
+}
+
 void DownloadsTest::normalEndResumesFromOffset() {
-    const QString url = serveSlowSong();
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, target);
+    serveSlowSong(target);
+    const QString url = m_server->url(path);
     // The application quits mid-transfer: the transfer stops and stays registered.
     QProcess child;
     child.start(DOWNLOAD_CHILD, {"quit", url, "Long"});

@@ -66,7 +66,7 @@ struct ArtworkRun {
             ++downloads;
             lastDownload = address;
             return ArtworkLookup::StartDownload(platform::BackgroundDownloader().CreateDownload(
-                QUrl(address), std::make_shared<platform::StorageFile>(path)));
+                address, std::make_shared<platform::StorageFile>(path)));
         };
         steps.setImage = [this](const OptionalText& image) { images.append(image); };
         steps.tileUpdate = [this](const QString& image) { tiles.append(image); };
