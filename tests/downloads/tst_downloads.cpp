@@ -80,8 +80,10 @@ private slots:
     void droppedConnectionResumesOnAttach();
     void cancelOneRemovesItsFile();
     void cancelAll();
-    void refusedTitles_data();
-    void refusedTitles();
+    void plainFileNames_data();
+    void plainFileNames();
+    void refusedStarts_data();
+    void refusedStarts();
     void batchStopsAtFirstFailure();
     void restartResumesFromOffset();
     void normalEndResumesFromOffset_data();
@@ -375,20 +377,47 @@ void DownloadsTest::cancelAll() {
     QCOMPARE(m_notices->count(), 0);
 }
 
-void DownloadsTest::refusedTitles_data() {
+void DownloadsTest::plainFileNames_data() {
     QTest::addColumn<platform::OptionalText>("title");
-    QTest::newRow("absent") << platform::OptionalText();
-    QTest::newRow("empty") << platform::OptionalText("");
-    QTest::newRow("only removed characters") << platform::OptionalText("?*");
-    QTest::newRow("dot") << platform::OptionalText(".");
-    QTest::newRow("dot dot") << platform::OptionalText("..");
-    QTest::newRow("slash before dot dot") << platform::OptionalText("/..");
-    QTest::newRow("nul") << platform::OptionalText(QString("a") + QChar(0) + "b");
+    QTest::addColumn<QString>("file");
+    // ".mp3" is a plain file name: titles that clean to nothing still download.
+    QTest::newRow("absent") << platform::OptionalText() << ".mp3";
+    QTest::newRow("empty") << platform::OptionalText("") << ".mp3";
+    QTest::newRow("question mark") << platform::OptionalText("?") << ".mp3";
+    QTest::newRow("exclamations") << platform::OptionalText("!!!") << ".mp3";
+    QTest::newRow("dot") << platform::OptionalText(".") << "..mp3";
+    QTest::newRow("slash before dot dot") << platform::OptionalText("/..") << "...mp3";
 }
 
-void DownloadsTest::refusedTitles() {
+void DownloadsTest::plainFileNames() {
     QFETCH(platform::OptionalText, title);
+    QFETCH(QString, file);
+    test::ServedFile served;
+    served.body = noise(1000);
+    m_server->serve("/x.mp3", served);
     const auto track = record(m_server->url("/x.mp3"), title);
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+    QTRY_VERIFY(isSaved(track));
+    QCOMPARE(track->file->Path(), cacheFile(file));
+    QVERIFY(contents(cacheFile(file)) == served.body);
+}
+
+void DownloadsTest::refusedStarts_data() {
+    QTest::addColumn<platform::OptionalText>("title");
+    QTest::addColumn<platform::OptionalText>("url"); // absent: the server's address
+    QTest::newRow("nul in the title")
+        << platform::OptionalText(QString("a") + QChar(0) + "b") << platform::OptionalText();
+    // The address is refused before any file is made.
+    QTest::newRow("file address") << platform::OptionalText("T")
+                                  << platform::OptionalText("file:///etc/passwd");
+    QTest::newRow("fd address") << platform::OptionalText("T") << platform::OptionalText("fd://5");
+    QTest::newRow("no address") << platform::OptionalText("T") << platform::OptionalText("");
+}
+
+void DownloadsTest::refusedStarts() {
+    QFETCH(platform::OptionalText, title);
+    QFETCH(platform::OptionalText, url);
+    const auto track = record(url.value_or(m_server->url("/x.mp3")), title);
     QVERIFY(!DownloadTrackHelper::StartTrackDownload(track));
     QVERIFY(!track->download);
     QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
@@ -407,7 +436,7 @@ void DownloadsTest::batchStopsAtFirstFailure() {
     served.body = noise(1000);
     m_server->serve("/ok.mp3", served);
     const auto first = record(m_server->url("/ok.mp3"), "First");
-    const auto refused = record(m_server->url("/ok.mp3"), "?");
+    const auto refused = record(QStringLiteral("fd://5"), "Refused");
     const auto third = record(m_server->url("/ok.mp3"), "Third");
     QVERIFY(!DownloadTrackHelper::StartTrackDownloads({first, refused, third}));
 
