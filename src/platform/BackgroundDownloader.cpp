@@ -6,8 +6,9 @@
 namespace platform {
 
 DownloadOperationPtr BackgroundDownloader::CreateDownload(const QString& address,
-                                                          const StorageFilePtr& resultFile) {
-    return TransferService::current()->create(address, resultFile);
+                                                          const StorageFilePtr& resultFile,
+                                                          TransferLifetime lifetime) {
+    return TransferService::current()->create(address, resultFile, lifetime);
 }
 
 bool BackgroundDownloader::IsDownloadable(const QString& address) {

@@ -16,7 +16,8 @@ public:
     // A transfer of `address` into `resultFile`, not started yet; throws
     // std::invalid_argument for an address that is not http or https (WebAddress), or
     // without a file. The operation keeps the address text exactly as given.
-    DownloadOperationPtr CreateDownload(const QString& address, const StorageFilePtr& resultFile);
+    DownloadOperationPtr CreateDownload(const QString& address, const StorageFilePtr& resultFile,
+                                        TransferLifetime lifetime = TransferLifetime::Persistent);
 
     // Whether CreateDownload takes `address`; checked before a result file is made.
     static bool IsDownloadable(const QString& address);

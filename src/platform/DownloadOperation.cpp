@@ -167,12 +167,13 @@ struct TransferSession {
 
 DownloadOperation::DownloadOperation(Passkey, std::shared_ptr<TransferService> service,
                                      QString guid, QUrl uri, QString address,
-                                     StorageFilePtr resultFile)
+                                     StorageFilePtr resultFile, TransferLifetime lifetime)
     : m_service(std::move(service))
     , m_guid(std::move(guid))
     , m_uri(std::move(uri))
     , m_address(std::move(address))
-    , m_resultFile(std::move(resultFile)) {}
+    , m_resultFile(std::move(resultFile))
+    , m_lifetime(lifetime) {}
 
 DownloadOperation::~DownloadOperation() = default;
 
@@ -429,6 +430,17 @@ void DownloadOperation::dropAttachments() {
         std::lock_guard lock(m_mutex);
         dropped.swap(m_attachments);
     }
+}
+
+void DownloadOperation::endWithProcess() {
+    bool partial = false;
+    {
+        std::lock_guard lock(m_mutex);
+        partial = m_lifetime == TransferLifetime::Transient && !m_finished &&
+                  m_phase != Phase::Created && m_phase != Phase::Done;
+    }
+    if (partial)
+        removePartialFile();
 }
 
 void DownloadOperation::removePartialFile() {

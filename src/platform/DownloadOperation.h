@@ -30,6 +30,12 @@ struct BackgroundDownloadProgress {
     BackgroundTransferStatus Status = BackgroundTransferStatus::Idle;
 };
 
+// Whether a transfer outlives the process. A persistent one is kept in the transfer
+// registry, so a later run lists it and can resume it; a transient one belongs to this
+// run only: it is never written to the registry, and an end of the process ends it and
+// removes its partial file.
+enum class TransferLifetime { Persistent, Transient };
+
 // How the future of a start or attach ends when the transfer does not complete.
 class TransferFailed : public std::runtime_error {
 public:
@@ -54,7 +60,8 @@ public:
     using ProgressHandler = std::function<void(const DownloadOperationPtr&)>;
 
     DownloadOperation(Passkey, std::shared_ptr<TransferService> service, QString guid, QUrl uri,
-                      QString address, StorageFilePtr resultFile);
+                      QString address, StorageFilePtr resultFile,
+                      TransferLifetime lifetime = TransferLifetime::Persistent);
     ~DownloadOperation();
 
     const QString& Guid() const { return m_guid; }
@@ -63,6 +70,7 @@ public:
     // restart); RequestedUri() is its parsed, normalised form.
     const QString& RequestedAddress() const { return m_address; }
     const StorageFilePtr& ResultFile() const { return m_resultFile; }
+    TransferLifetime Lifetime() const { return m_lifetime; }
     BackgroundDownloadProgress Progress() const;
 
     // Starts a new transfer (once). The future ends when the transfer completes, or
@@ -117,6 +125,9 @@ private:
     Outcome transferOnce(bool resume);
     void requestStop(Stop stop) { m_stop = stop; }
     void dropAttachments();
+    // After the worker stopped for the end of the process: a transient transfer's
+    // partial file goes with it.
+    void endWithProcess();
     void removePartialFile();
 
     // Posts a report to the UI thread, at most every few hundred ms unless `force`.
@@ -133,6 +144,7 @@ private:
     const QUrl m_uri;
     const QString m_address;
     const StorageFilePtr m_resultFile;
+    const TransferLifetime m_lifetime;
 
     mutable std::mutex m_mutex;
     Phase m_phase = Phase::Created;

@@ -54,7 +54,8 @@ void TransferService::shutdownCurrent() {
 }
 
 DownloadOperationPtr TransferService::create(const QString& address,
-                                             const StorageFilePtr& resultFile) {
+                                             const StorageFilePtr& resultFile,
+                                             TransferLifetime lifetime) {
     const std::optional<QUrl> uri = WebAddress::Parse(address);
     if (!uri)
         throw std::invalid_argument("a download needs an http or https address");
@@ -62,7 +63,7 @@ DownloadOperationPtr TransferService::create(const QString& address,
         throw std::invalid_argument("a download needs a result file");
     return std::make_shared<DownloadOperation>(DownloadOperation::Passkey{}, shared_from_this(),
                                                QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                               *uri, address, resultFile);
+                                               *uri, address, resultFile, lifetime);
 }
 
 QList<DownloadOperationPtr> TransferService::listed() const {
@@ -77,7 +78,8 @@ void TransferService::enlist(const DownloadOperationPtr& operation) {
             return;
         m_listed.append(operation);
     }
-    save();
+    if (operation->Lifetime() == TransferLifetime::Persistent)
+        save();
 }
 
 void TransferService::dismiss(const DownloadOperationPtr& operation) {
@@ -86,7 +88,8 @@ void TransferService::dismiss(const DownloadOperationPtr& operation) {
         if (m_closed || !m_listed.removeAll(operation))
             return;
     }
-    save();
+    if (operation->Lifetime() == TransferLifetime::Persistent)
+        save();
 }
 
 void TransferService::save() {
@@ -102,6 +105,8 @@ void TransferService::save() {
     }
     QJsonArray entries;
     for (const DownloadOperationPtr& operation : operations) {
+        if (operation->Lifetime() == TransferLifetime::Transient)
+            continue;
         const DownloadOperation::Record record = operation->record();
         entries.append(QJsonObject{
             {"guid", record.guid},
@@ -185,6 +190,8 @@ void TransferService::stopAll() {
         operation->requestStop(DownloadOperation::Stop::Shutdown);
     for (Worker& worker : workers)
         worker.thread.join();
+    for (const DownloadOperationPtr& operation : operations)
+        operation->endWithProcess();
     // Nobody follows these transfers any more: their futures end as cancelled, which
     // also lets go of the continuations (and what they hold) waiting on them.
     for (const DownloadOperationPtr& operation : operations)

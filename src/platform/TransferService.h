@@ -26,10 +26,12 @@ public:
     static std::shared_ptr<TransferService> current();
     static void shutdownCurrent();
 
-    DownloadOperationPtr create(const QString& address, const StorageFilePtr& resultFile);
+    DownloadOperationPtr create(const QString& address, const StorageFilePtr& resultFile,
+                                TransferLifetime lifetime);
     QList<DownloadOperationPtr> listed() const;
 
-    // Puts `operation` in the list (at the end) and writes the registry.
+    // Puts `operation` in the list (at the end) and writes the registry. Transient
+    // transfers are listed for this run but never written.
     void enlist(const DownloadOperationPtr& operation);
     // Takes `operation` out of the list and writes the registry.
     void dismiss(const DownloadOperationPtr& operation);

@@ -68,7 +68,8 @@ void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& 
     steps.download = [](const QString& address, const QString& path) -> QFuture<bool> {
         try {
             imageDownload = platform::BackgroundDownloader().CreateDownload(
-                address, std::make_shared<platform::StorageFile>(path));
+                address, std::make_shared<platform::StorageFile>(path),
+                platform::TransferLifetime::Transient);
         } catch (const std::exception&) {
             // Not a web address: the image is shown without the cache.
             return QtFuture::makeReadyFuture(false);
