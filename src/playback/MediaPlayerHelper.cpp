@@ -35,8 +35,25 @@ struct PlayerObjects {
     NowAudio* track = new NowAudio;
 };
 
+// A volume set through the system media controls reaches the now-playing state; one
+// set by NowAudio itself is already there (the same value / 100 it gave the player).
+void followPlayerVolume(platform::MediaPlayer& player, NowAudio& now) {
+    QObject::connect(
+        &player, &platform::MediaPlayer::VolumeChanged, &now,
+        [&player, &now] {
+            const double volume = player.Volume();
+            if (volume != now.Volume() / 100.0)
+                now.takePlayerVolume(volume * 100.0);
+        },
+        Qt::QueuedConnection);
+}
+
 PlayerObjects& objects() {
-    static PlayerObjects* made = new PlayerObjects;
+    static PlayerObjects* made = [] {
+        auto* created = new PlayerObjects;
+        followPlayerVolume(*created->player, *created->track);
+        return created;
+    }();
     return *made;
 }
 
