@@ -291,6 +291,7 @@ void ArtworkTest::downloadEndedWithTheProcessLeavesNothing() {
 
     // The application ends mid-transfer; the next run starts from the registry.
     platform::BackgroundDownloader::Shutdown();
+    QTRY_COMPARE(run.tiles, QStringList{QString()}); // the lookup ends uncached
     QCOMPARE(files(), QStringList{"default.png"});
     QVERIFY(platform::BackgroundDownloader::GetCurrentDownloadsAsync().result().isEmpty());
 }
