@@ -1,5 +1,6 @@
 #include "ContentLengthProbe.h"
 
+#include "platform/BlockingIoPool.h"
 #include "platform/CurlEasy.h"
 
 #include <QtConcurrent>
@@ -34,7 +35,7 @@ std::optional<qint64> ContentLengthProbe::Run(const QString& url) {
 }
 
 QFuture<std::optional<qint64>> ContentLengthProbe::Start(const QString& url) {
-    return QtConcurrent::run([url] { return Run(url); });
+    return QtConcurrent::run(platform::BlockingIoPool::Instance(), [url] { return Run(url); });
 }
 
 } // namespace Zandole::Helpers

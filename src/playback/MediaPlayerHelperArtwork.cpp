@@ -6,6 +6,7 @@
 #include "ShellSeams.h"
 #include "platform/ApplicationData.h"
 #include "platform/BackgroundDownloader.h"
+#include "platform/BlockingIoPool.h"
 #include "service/Constants.h"
 #include "service/LastFM_Auth.h"
 #include "service/LastFmAcc.h"
@@ -86,7 +87,8 @@ void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& 
 QFuture<OptionalText> MediaPlayerHelper::GetSourceImage(const OptionalText&,
                                                         const OptionalText& artist) {
     const QString name = artist.value_or(QString());
-    return QtConcurrent::run([name] { return SDK::LastFM_Auth::ArtistImageUrl(name); });
+    return QtConcurrent::run(platform::BlockingIoPool::Instance(),
+                             [name] { return SDK::LastFM_Auth::ArtistImageUrl(name); });
 }
 
 void MediaPlayerHelper::TileUpdate(const QString& s) {

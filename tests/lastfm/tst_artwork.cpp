@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -104,6 +106,7 @@ private slots:
     void bitRate_data();
     void bitRate();
     void probeReadsOnlyTheHeaders();
+    void probeDoesNotWaitForTheGlobalPool();
 
 private:
     QString folder() const { return m_env->localFolder(); }
@@ -371,6 +374,23 @@ void ArtworkTest::probeReadsOnlyTheHeaders() {
     auto failed = ContentLengthProbe::Start("http://127.0.0.1:1/track.mp3");
     failed.waitForFinished();
     QCOMPARE(failed.result(), std::optional<qint64>());
+}
+
+void ArtworkTest::probeDoesNotWaitForTheGlobalPool() {
+    // Every thread of the global pool is busy (list preparation, list files)...
+    QThreadPool* global = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int busy = global->maxThreadCount();
+    for (int i = 0; i < busy; ++i)
+        global->start([&release] { release.acquire(); });
+    // ...and the blocking network calls still run.
+    m_server->setReply({200, QByteArray(1000, 'x'), "audio/mpeg"});
+    auto probe = ContentLengthProbe::Start(m_server->baseUrl() + "/track.mp3");
+    const bool finished = QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+    release.release(busy);
+    global->waitForDone();
+    QVERIFY(finished);
+    QCOMPARE(probe.result(), std::optional<qint64>(1000));
 }
 
 QTEST_GUILESS_MAIN(ArtworkTest)
