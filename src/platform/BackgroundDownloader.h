@@ -13,6 +13,10 @@ namespace platform {
 // registry in the application's data folder).
 class BackgroundDownloader {
 public:
+    // How many persistent transfers move bytes at once; the others wait their turn,
+    // reported as Idle.
+    static constexpr int RunningTransferLimit = 4;
+
     // A transfer of `address` into `resultFile`, not started yet; throws
     // std::invalid_argument for an address that is not http or https (WebAddress), or
     // without a file. The operation keeps the address text exactly as given.

@@ -47,10 +47,10 @@ public:
 };
 
 // One background transfer of an address into a file. The bytes move on a worker thread
-// of its own (libcurl); everything the application sees of it, the progress reports and
-// the end of the futures, reaches the UI (Qt main) thread. A started transfer is kept in
-// the transfer registry, so that a later run of the process lists it again and an attach
-// resumes it from the bytes already in the file.
+// (libcurl), a few transfers at once: a started one waits, Idle, for its turn; everything the
+// application sees of it, the progress reports and the end of the futures, reaches the UI (Qt main)
+// thread. A started transfer is kept in the transfer registry, so that a later run of the process
+// lists it again and an attach resumes it from the bytes already in the file.
 class DownloadOperation : public std::enable_shared_from_this<DownloadOperation> {
     struct Passkey {};
 

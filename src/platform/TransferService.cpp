@@ -24,7 +24,9 @@ constexpr auto registryFileName = "transfers.json";
 } // namespace
 
 TransferService::TransferService(QString registryPath)
-    : m_registryPath(std::move(registryPath)) {}
+    : m_registryPath(std::move(registryPath)) {
+    m_writer = std::thread([this] { writerLoop(); });
+}
 
 std::shared_ptr<TransferService> TransferService::current() {
     std::lock_guard lock(currentMutex);
@@ -93,9 +95,39 @@ void TransferService::dismiss(const DownloadOperationPtr& operation) {
 }
 
 void TransferService::save() {
-    // One writer at a time, each writing the state as it is when it writes, so the last
-    // file written is never older than the last change.
-    std::lock_guard saveLock(m_saveMutex);
+    requestWrite();
+}
+
+void TransferService::saveAndWait() {
+    const quint64 wanted = requestWrite();
+    std::unique_lock lock(m_writeMutex);
+    m_writeDone.wait(lock, [&] { return m_written >= wanted || m_writerStopping; });
+}
+
+quint64 TransferService::requestWrite() {
+    std::lock_guard lock(m_writeMutex);
+    const quint64 change = ++m_changes;
+    m_writeWanted.notify_one();
+    return change;
+}
+
+void TransferService::writerLoop() {
+    std::unique_lock lock(m_writeMutex);
+    while (true) {
+        m_writeWanted.wait(lock, [&] { return m_writerStopping || m_changes > m_written; });
+        if (m_writerStopping)
+            return;
+        // Every change counted so far is in the state this write reads.
+        const quint64 upTo = m_changes;
+        lock.unlock();
+        writeRegistry();
+        lock.lock();
+        m_written = upTo;
+        m_writeDone.notify_all();
+    }
+}
+
+void TransferService::writeRegistry() {
     QList<DownloadOperationPtr> operations;
     {
         std::lock_guard lock(m_mutex);
@@ -157,10 +189,49 @@ void TransferService::load() {
     }
 }
 
-void TransferService::runWorker(std::function<void()> work) {
+void TransferService::schedule(const DownloadOperationPtr& operation, bool resume) {
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return;
+    if (operation->Lifetime() == TransferLifetime::Transient) {
+        startWorker([operation, resume] { operation->runTransfer(resume); });
+        return;
+    }
+    m_queue.push_back({operation, resume});
+    if (m_queueWorkers < maxRunning) {
+        ++m_queueWorkers;
+        startWorker([this] { workQueue(); });
+    }
+}
+
+bool TransferService::unschedule(const DownloadOperationPtr& operation) {
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Queued& queued) {
+        return queued.operation == operation;
+    });
+    if (it == m_queue.end())
+        return false;
+    m_queue.erase(it);
+    return true;
+}
+
+void TransferService::workQueue() {
+    while (true) {
+        Queued next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) {
+                --m_queueWorkers;
+                return;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        next.operation->runTransfer(next.resume);
+    }
+}
+
+void TransferService::startWorker(std::function<void()> work) {
     for (auto it = m_workers.begin(); it != m_workers.end();) {
         if (*it->done) {
             it->thread.join();
@@ -177,7 +248,19 @@ void TransferService::runWorker(std::function<void()> work) {
                          done});
 }
 
+TransferService::~TransferService() {
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_writerStopping = true;
+        m_writeWanted.notify_all();
+    }
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
 void TransferService::stopAll() {
+    // What changed before the end is on disk; nothing is written after it.
+    saveAndWait();
     std::vector<Worker> workers;
     QList<DownloadOperationPtr> operations;
     {
@@ -188,8 +271,17 @@ void TransferService::stopAll() {
     }
     for (const DownloadOperationPtr& operation : operations)
         operation->requestStop(DownloadOperation::Stop::Shutdown);
+    // The workers take what still waits off the queue and let it go at once.
     for (Worker& worker : workers)
         worker.thread.join();
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_writerStopping = true;
+        m_writeWanted.notify_all();
+        m_writeDone.notify_all();
+    }
+    if (m_writer.joinable())
+        m_writer.join();
     for (const DownloadOperationPtr& operation : operations)
         operation->endWithProcess();
     // Nobody follows these transfers any more: their futures end as cancelled, which

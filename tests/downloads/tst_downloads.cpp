@@ -78,6 +78,7 @@ private slots:
     void failedTransferStaysListed();
     void droppedConnectionResumesOnAttach_data();
     void droppedConnectionResumesOnAttach();
+    void aFewRunTheRestWait();
     void cancelOneRemovesItsFile();
     void cancelAll();
     void plainFileNames_data();
@@ -324,6 +325,51 @@ void DownloadsTest::droppedConnectionResumesOnAttach() {
     QCOMPARE(m_server->ranges("/drop.mp3"), (QList<QByteArray>{"", "bytes=400000-"}));
     QVERIFY(contents(cacheFile("Drop.mp3")) == body);
     QCOMPARE(track->length, qint64(body.size()));
+}
+
+void DownloadsTest::aFewRunTheRestWait() {
+    constexpr int count = BackgroundDownloader::RunningTransferLimit + 3;
+    test::ServedFile served;
+    served.body = noise(100000);
+    served.holdAt = 1000; // every transfer that runs stops here until released
+    SDK::Data::AudioTrackList tracks;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = "/q" + QByteArray::number(i) + ".mp3";
+        m_server->serve(path, served);
+        tracks.append(record(m_server->url(path), "Q" + QString::number(i)));
+    }
+    QVERIFY(DownloadTrackHelper::StartTrackDownloads(tracks));
+
+    auto requested = [&] {
+        int asked = 0;
+        for (int i = 0; i < count; ++i)
+            asked += int(m_server->ranges("/q" + QByteArray::number(i) + ".mp3").size());
+        return asked;
+    };
+    QTRY_COMPARE(requested(), int(BackgroundDownloader::RunningTransferLimit));
+    // The first ones run; the others wait, reported as idle, still "Ожидание" in their
+    // records, and are listed like the running ones.
+    for (int i = 0; i < count; ++i) {
+        const bool running = i < BackgroundDownloader::RunningTransferLimit;
+        QTRY_COMPARE(tracks[i]->download->Progress().Status,
+                     running ? BackgroundTransferStatus::Running : BackgroundTransferStatus::Idle);
+        if (!running)
+            QCOMPARE(tracks[i]->BytesDownload(),
+                     platform::OptionalText(QString::fromUtf8("Ожидание")));
+    }
+    QCOMPARE(currentDownloads().size(), count);
+
+    // A waiting one cancels at once, without ever asking the server.
+    DownloadTrackHelper::CancelTrackDownload(tracks.last());
+    QCOMPARE(tracks.last()->download->Progress().Status, BackgroundTransferStatus::Canceled);
+    QVERIFY(!QFile::exists(cacheFile("Q" + QString::number(count - 1) + ".mp3")));
+
+    for (int i = 0; i < count; ++i)
+        m_server->release("/q" + QByteArray::number(i) + ".mp3");
+    for (int i = 0; i < count - 1; ++i)
+        QTRY_VERIFY(isSaved(tracks[i]));
+    QCOMPARE(requested(), count - 1);
+    QVERIFY(currentDownloads().isEmpty());
 }
 
 void DownloadsTest::cancelOneRemovesItsFile() {
