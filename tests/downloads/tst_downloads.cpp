@@ -400,7 +400,11 @@ void DownloadsTest::cancelOneRemovesItsFile() {
 
 void DownloadsTest::cancelAll() {
     DownloadTrackHelper::CancelDownloads();
-    QTest::qWait(50);
+    // Its continuation was queued to the UI thread before this marker.
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
     QCOMPARE(m_notices->count(), 0);
 
     test::ServedFile served;

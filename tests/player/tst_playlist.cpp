@@ -120,7 +120,7 @@ void PlaylistTest::startAt(const AudioTrackList& tracks, int index, bool play) {
 
 void PlaylistTest::pausePlayer() {
     MediaPlayerHelper::player().Pause();
-    QTest::qWait(20);
+    test::drainMediaEvents();
 }
 
 void PlaylistTest::customPropertiesAreTyped() {
@@ -248,7 +248,7 @@ void PlaylistTest::playlistCapAndNotices() {
         const int first = failing.isEmpty() || failing.first() != 0 ? 0 : int(failing.size());
         QCOMPARE(properties.Text("trackid"), tracks.at(first)->aid);
     }
-    QTest::qWait(50);
+    test::drainMediaEvents();
     QCOMPARE(m_server->requests().size(), size_t(0));
 }
 
@@ -357,7 +357,7 @@ void PlaylistTest::changeToNoItemStopsTheControls() {
     MediaPlayerHelper::InitializationPlayer(); // empties the list: no current item
     QTRY_COMPARE(controls.Current().title, QString());
     QCOMPARE(controls.Current().status, platform::MediaPlaybackStatus::Stopped);
-    QTest::qWait(50);
+    test::drainMediaEvents();
     QCOMPARE(now.Title(), platform::OptionalText("Title s0"));
 }
 
