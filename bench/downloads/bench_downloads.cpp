@@ -5,7 +5,8 @@
 //
 // A batch of 300 tracks from the sandbox started at once through the download helper,
 // timed until every one is a saved track, with the peak number of threads of the process
-// (peak_threads) and its resident memory growth; beside the same 300 files fetched by one
+// (peak_threads, beside threads_before, the count before the batch) and its resident
+// memory growth; beside the same 300 files fetched by one
 // curl process with parallel transfers (curl --parallel, at most 4 and at most 50 at
 // once).
 #include "RangeServer.h"
@@ -139,6 +140,7 @@ void BM_DownloadBatch300(benchmark::State& state) {
     test::TestEnvironment environment;
     int peakThreads = 0;
     qint64 peakGrowth = 0;
+    const int threadsBefore = threadCount(); // the sandbox's own and Qt's
     for (auto _ : state) {
         SDK::Data::AudioTrackList tracks;
         for (int i = 0; i < batchSize; ++i) {
@@ -168,6 +170,7 @@ void BM_DownloadBatch300(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * batchSize * batchTrackBytes);
+    state.counters["threads_before"] = threadsBefore;
     state.counters["peak_threads"] = peakThreads;
     state.counters["rss_growth_MiB"] = static_cast<double>(peakGrowth) / (1024.0 * 1024.0);
 }
