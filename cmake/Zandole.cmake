@@ -38,12 +38,10 @@ function(zandole_test)
     endif()
 endfunction()
 
-# Adds every sub-folder of the current folder that has a CMakeLists.txt of its own.
+# Adds the named sub-folders of the current folder, each with a CMakeLists.txt of its
+# own; a missing one fails the configuration rather than dropping its targets.
 function(zandole_add_area_dirs)
-    file(GLOB areas LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    foreach(area ${areas})
-        if(IS_DIRECTORY ${area} AND EXISTS ${area}/CMakeLists.txt)
-            add_subdirectory(${area})
-        endif()
+    foreach(area ${ARGN})
+        add_subdirectory(${area})
     endforeach()
 endfunction()

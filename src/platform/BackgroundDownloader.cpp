@@ -1,12 +1,18 @@
 #include "BackgroundDownloader.h"
 
 #include "TransferService.h"
+#include "WebAddress.h"
 
 namespace platform {
 
-DownloadOperationPtr BackgroundDownloader::CreateDownload(const QUrl& uri,
-                                                          const StorageFilePtr& resultFile) {
-    return TransferService::current()->create(uri, resultFile);
+DownloadOperationPtr BackgroundDownloader::CreateDownload(const QString& address,
+                                                          const StorageFilePtr& resultFile,
+                                                          TransferLifetime lifetime) {
+    return TransferService::current()->create(address, resultFile, lifetime);
+}
+
+bool BackgroundDownloader::IsDownloadable(const QString& address) {
+    return WebAddress::Parse(address).has_value();
 }
 
 QFuture<QList<DownloadOperationPtr>> BackgroundDownloader::GetCurrentDownloadsAsync() {

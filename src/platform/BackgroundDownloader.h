@@ -13,9 +13,18 @@ namespace platform {
 // registry in the application's data folder).
 class BackgroundDownloader {
 public:
-    // A transfer of `uri` into `resultFile`, not started yet; throws std::invalid_argument
-    // for an address that is not http or https, or without a file.
-    DownloadOperationPtr CreateDownload(const QUrl& uri, const StorageFilePtr& resultFile);
+    // How many persistent transfers move bytes at once; the others wait their turn,
+    // reported as Idle.
+    static constexpr int RunningTransferLimit = 4;
+
+    // A transfer of `address` into `resultFile`, not started yet; throws
+    // std::invalid_argument for an address that is not http or https (WebAddress), or
+    // without a file. The operation keeps the address text exactly as given.
+    DownloadOperationPtr CreateDownload(const QString& address, const StorageFilePtr& resultFile,
+                                        TransferLifetime lifetime = TransferLifetime::Persistent);
+
+    // Whether CreateDownload takes `address`; checked before a result file is made.
+    static bool IsDownloadable(const QString& address);
 
     // The transfers started and not yet ended (cancelled, or completed and attached to),
     // in the order they were started.

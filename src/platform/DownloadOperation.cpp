@@ -166,11 +166,14 @@ struct TransferSession {
 };
 
 DownloadOperation::DownloadOperation(Passkey, std::shared_ptr<TransferService> service,
-                                     QString guid, QUrl uri, StorageFilePtr resultFile)
+                                     QString guid, QUrl uri, QString address,
+                                     StorageFilePtr resultFile, TransferLifetime lifetime)
     : m_service(std::move(service))
     , m_guid(std::move(guid))
     , m_uri(std::move(uri))
-    , m_resultFile(std::move(resultFile)) {}
+    , m_address(std::move(address))
+    , m_resultFile(std::move(resultFile))
+    , m_lifetime(lifetime) {}
 
 DownloadOperation::~DownloadOperation() = default;
 
@@ -185,8 +188,9 @@ QFuture<void> DownloadOperation::StartAsync(ProgressHandler onProgress) {
         lock.unlock();
         return failedFuture<TransferFailed>("the transfer was started before");
     }
+    // Idle until a worker takes it: a few transfers run at once, the rest wait.
     m_phase = Phase::Running;
-    m_status = BackgroundTransferStatus::Running;
+    m_status = BackgroundTransferStatus::Idle;
     QFuture<void> future = attach(std::move(onProgress), lock);
     lock.unlock();
     m_service->enlist(shared_from_this());
@@ -220,7 +224,7 @@ QFuture<void> DownloadOperation::AttachAsync(ProgressHandler onProgress) {
         return future;
     }
     m_phase = Phase::Running;
-    m_status = BackgroundTransferStatus::Running;
+    m_status = BackgroundTransferStatus::Idle;
     m_stop = Stop::None;
     lock.unlock();
     m_service->save();
@@ -237,6 +241,10 @@ void DownloadOperation::Cancel() {
         std::lock_guard lock(m_mutex);
         switch (m_phase) {
         case Phase::Running:
+            // Still waiting for a worker: it ends here and now.
+            if (m_service->unschedule(self))
+                break;
+            [[fallthrough]];
         case Phase::Ending:
             // The worker, or the end on its way, removes the file and the entry.
             m_stop = Stop::Cancel;
@@ -247,7 +255,7 @@ void DownloadOperation::Cancel() {
         case Phase::Waiting:
             break;
         }
-        wasListed = m_phase == Phase::Waiting;
+        wasListed = m_phase != Phase::Created;
         m_phase = Phase::Done;
         removeFile = !m_finished;
         if (!m_finished)
@@ -274,7 +282,7 @@ QFuture<void> DownloadOperation::attach(ProgressHandler onProgress, std::unique_
 }
 
 void DownloadOperation::startWorker(bool resume) {
-    m_service->runWorker([self = shared_from_this(), resume] { self->runTransfer(resume); });
+    m_service->schedule(shared_from_this(), resume);
 }
 
 void DownloadOperation::takeReplyHeaders(quint64 received, quint64 total, const QByteArray& etag,
@@ -286,12 +294,21 @@ void DownloadOperation::takeReplyHeaders(quint64 received, quint64 total, const 
         m_etag = etag;
         m_lastModified = lastModified;
     }
-    m_service->save();
+    // The entry and the reply's validators are on disk before any byte is.
+    m_service->saveAndWait();
     reportProgress(true);
 }
 
 void DownloadOperation::runTransfer(bool resume) {
-    Outcome outcome = transferOnce(resume);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop == Stop::None)
+            m_status = BackgroundTransferStatus::Running;
+    }
+    // Stopped while it waited for a worker: the request is never made.
+    Outcome outcome = m_stop == Stop::Cancel     ? Outcome::Canceled
+                      : m_stop == Stop::Shutdown ? Outcome::Shutdown
+                                                 : transferOnce(resume);
     if (outcome == Outcome::RestartFromZero)
         outcome = transferOnce(false);
     if (outcome == Outcome::RestartFromZero)
@@ -310,7 +327,7 @@ void DownloadOperation::runTransfer(bool resume) {
         // complete in the next run.
         m_finished = true;
         lock.unlock();
-        m_service->save();
+        m_service->saveAndWait();
         lock.lock();
         m_status = BackgroundTransferStatus::Completed;
         m_phase = Phase::Ending;
@@ -429,6 +446,17 @@ void DownloadOperation::dropAttachments() {
     }
 }
 
+void DownloadOperation::endWithProcess() {
+    bool partial = false;
+    {
+        std::lock_guard lock(m_mutex);
+        partial = m_lifetime == TransferLifetime::Transient && !m_finished &&
+                  m_phase != Phase::Created && m_phase != Phase::Done;
+    }
+    if (partial)
+        removePartialFile();
+}
+
 void DownloadOperation::removePartialFile() {
     QFile::remove(m_resultFile->Path());
 }
@@ -516,6 +544,7 @@ DownloadOperation::Record DownloadOperation::record() const {
     Record entry;
     entry.guid = m_guid;
     entry.uri = QString::fromLatin1(m_uri.toEncoded());
+    entry.address = m_address;
     entry.path = m_resultFile->Path();
     entry.status = m_status;
     entry.total = m_total;
@@ -527,9 +556,9 @@ DownloadOperation::Record DownloadOperation::record() const {
 
 DownloadOperationPtr DownloadOperation::fromRecord(std::shared_ptr<TransferService> service,
                                                    const Record& entry) {
-    auto operation = std::make_shared<DownloadOperation>(Passkey{}, std::move(service), entry.guid,
-                                                         QUrl::fromEncoded(entry.uri.toLatin1()),
-                                                         std::make_shared<StorageFile>(entry.path));
+    auto operation = std::make_shared<DownloadOperation>(
+        Passkey{}, std::move(service), entry.guid, QUrl::fromEncoded(entry.uri.toLatin1()),
+        entry.address, std::make_shared<StorageFile>(entry.path));
     const QFileInfo file(entry.path);
     const quint64 onDisk = file.exists() ? static_cast<quint64>(file.size()) : 0;
     operation->m_phase = Phase::Waiting;

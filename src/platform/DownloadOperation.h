@@ -30,6 +30,12 @@ struct BackgroundDownloadProgress {
     BackgroundTransferStatus Status = BackgroundTransferStatus::Idle;
 };
 
+// Whether a transfer outlives the process. A persistent one is kept in the transfer
+// registry, so a later run lists it and can resume it; a transient one belongs to this
+// run only: it is never written to the registry, and an end of the process ends it and
+// removes its partial file.
+enum class TransferLifetime { Persistent, Transient };
+
 // How the future of a start or attach ends when the transfer does not complete.
 class TransferFailed : public std::runtime_error {
 public:
@@ -41,10 +47,10 @@ public:
 };
 
 // One background transfer of an address into a file. The bytes move on a worker thread
-// of its own (libcurl); everything the application sees of it, the progress reports and
-// the end of the futures, reaches the UI (Qt main) thread. A started transfer is kept in
-// the transfer registry, so that a later run of the process lists it again and an attach
-// resumes it from the bytes already in the file.
+// (libcurl), a few transfers at once: a started one waits, Idle, for its turn; everything the
+// application sees of it, the progress reports and the end of the futures, reaches the UI (Qt main)
+// thread. A started transfer is kept in the transfer registry, so that a later run of the process
+// lists it again and an attach resumes it from the bytes already in the file.
 class DownloadOperation : public std::enable_shared_from_this<DownloadOperation> {
     struct Passkey {};
 
@@ -54,12 +60,17 @@ public:
     using ProgressHandler = std::function<void(const DownloadOperationPtr&)>;
 
     DownloadOperation(Passkey, std::shared_ptr<TransferService> service, QString guid, QUrl uri,
-                      StorageFilePtr resultFile);
+                      QString address, StorageFilePtr resultFile,
+                      TransferLifetime lifetime = TransferLifetime::Persistent);
     ~DownloadOperation();
 
     const QString& Guid() const { return m_guid; }
     const QUrl& RequestedUri() const { return m_uri; }
+    // The address text the transfer was made from, exactly as given (also after a
+    // restart); RequestedUri() is its parsed, normalised form.
+    const QString& RequestedAddress() const { return m_address; }
     const StorageFilePtr& ResultFile() const { return m_resultFile; }
+    TransferLifetime Lifetime() const { return m_lifetime; }
     BackgroundDownloadProgress Progress() const;
 
     // Starts a new transfer (once). The future ends when the transfer completes, or
@@ -96,6 +107,7 @@ private:
     struct Record {
         QString guid;
         QString uri;
+        QString address;
         QString path;
         BackgroundTransferStatus status = BackgroundTransferStatus::Idle;
         quint64 total = 0;
@@ -113,6 +125,9 @@ private:
     Outcome transferOnce(bool resume);
     void requestStop(Stop stop) { m_stop = stop; }
     void dropAttachments();
+    // After the worker stopped for the end of the process: a transient transfer's
+    // partial file goes with it.
+    void endWithProcess();
     void removePartialFile();
 
     // Posts a report to the UI thread, at most every few hundred ms unless `force`.
@@ -127,7 +142,9 @@ private:
     std::shared_ptr<TransferService> m_service;
     const QString m_guid;
     const QUrl m_uri;
+    const QString m_address;
     const StorageFilePtr m_resultFile;
+    const TransferLifetime m_lifetime;
 
     mutable std::mutex m_mutex;
     Phase m_phase = Phase::Created;

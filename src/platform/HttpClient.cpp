@@ -46,6 +46,11 @@ OptionalText perform(const QString& url, const QByteArray* post) {
     return decodeBody(body);
 }
 
+// Ends the transfer at the first byte of the body: only the headers are wanted.
+size_t stopAtBody(char*, size_t, size_t, void*) {
+    return 0;
+}
+
 QByteArray formEncode(const QString& text) {
     QByteArray encoded = QUrl::toPercentEncoding(text, " ");
     encoded.replace(' ', '+');
@@ -62,6 +67,21 @@ OptionalText HttpClient::PostForm(const QString& url,
                                   const std::vector<std::pair<QString, QString>>& fields) {
     const QByteArray body = FormBody(fields);
     return perform(url, &body);
+}
+
+std::optional<qint64> HttpClient::ContentLength(const QString& url) {
+    const curl::EasyHandle easy = curl::NewEasyHandle(url.toUtf8());
+    if (!easy)
+        return std::nullopt;
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &stopAtBody);
+    const CURLcode code = curl_easy_perform(h);
+    // A write error is the stop at the body; the headers have been read by then.
+    if (code != CURLE_OK && code != CURLE_WRITE_ERROR)
+        return std::nullopt;
+    curl_off_t announced = -1;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    return static_cast<qint64>(announced);
 }
 
 QByteArray HttpClient::FormBody(const std::vector<std::pair<QString, QString>>& fields) {

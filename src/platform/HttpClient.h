@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     // A form-encoded POST (application/x-www-form-urlencoded) of `fields` in order.
     static OptionalText PostForm(const QString& url,
                                  const std::vector<std::pair<QString, QString>>& fields);
+
+    // A GET of which only the reply's headers are read (the body is not fetched): the
+    // length the reply announces, -1 when it gives none; absent when the request failed.
+    static std::optional<qint64> ContentLength(const QString& url);
 
     // The form body for `fields`: names and values form-encoded, a blank as '+'.
     static QByteArray FormBody(const std::vector<std::pair<QString, QString>>& fields);

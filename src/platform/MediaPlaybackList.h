@@ -13,8 +13,9 @@ class MediaPlaybackList;
 using MediaPlaybackListPtr = std::shared_ptr<MediaPlaybackList>;
 
 // An ordered list of playback items with a current item, auto-repeat and shuffle.
-// Safe to use from any thread. Its events are raised on the media event thread, never
-// on the caller's, in the order of the changes.
+// Safe to use from any thread. Its signals follow the threading rule of MediaPlayer:
+// emitted on the media event thread, never on the caller's, in the order of the
+// changes.
 class MediaPlaybackList : public QObject, public std::enable_shared_from_this<MediaPlaybackList> {
     Q_OBJECT
 

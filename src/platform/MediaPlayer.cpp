@@ -136,6 +136,11 @@ MediaPlayer::MediaPlayer() {
     mpv_observe_property(m_mpv, TimeProperty, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, DurationProperty, "duration", MPV_FORMAT_DOUBLE);
 
+    // The controls exist before the first event can reach them, so no thread ever has
+    // to wait for another one to make them.
+    m_smtc = std::make_unique<class SystemMediaTransportControls>(*this);
+    m_smtc->setPlaybackStatus(MediaPlaybackStatus::Closed);
+
     m_pump = new MediaEventPump(this);
     m_pump->moveToThread(MediaEventThread::Context()->thread());
     mpv_set_wakeup_callback(m_mpv, &MediaPlayer::onWakeup, this);
@@ -157,7 +162,7 @@ MediaPlayer::~MediaPlayer() {
         QMetaObject::invokeMethod(pump, release, Qt::BlockingQueuedConnection);
     else
         delete pump;
-    delete m_smtc.load();
+    m_smtc.reset();
     mpv_terminate_destroy(m_mpv);
 }
 
@@ -237,31 +242,19 @@ void MediaPlayer::setPosition(double seconds) {
 
 void MediaPlayer::setVolume(double value) {
     value = std::clamp(value, 0.0, 1.0);
-    m_volume.store(value);
+    if (m_volume.exchange(value) == value)
+        return;
     double percent = value * 100.0;
     mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
-    if (auto* controls = m_smtc.load())
-        controls->changed({QStringLiteral("Volume")});
+    m_smtc->changed({QStringLiteral("Volume")});
+    MediaEventThread::Post([this, pump = QPointer<QObject>(m_pump)] {
+        if (pump)
+            emit VolumeChanged();
+    });
 }
 
 SystemMediaTransportControls& MediaPlayer::SystemMediaTransportControls() {
-    if (auto* existing = m_smtc.load())
-        return *existing;
-    class SystemMediaTransportControls* created = nullptr;
-    auto make = [this, &created] { created = new class SystemMediaTransportControls(*this); };
-    QThread* mainThread = QCoreApplication::instance() ? QCoreApplication::instance()->thread()
-                                                       : QThread::currentThread();
-    if (mainThread == QThread::currentThread())
-        make();
-    else
-        QMetaObject::invokeMethod(QCoreApplication::instance(), make, Qt::BlockingQueuedConnection);
-    class SystemMediaTransportControls* expected = nullptr;
-    if (!m_smtc.compare_exchange_strong(expected, created)) {
-        delete created;
-        return *expected;
-    }
-    created->setPlaybackStatus(MediaPlaybackStatus::Closed);
-    return *created;
+    return *m_smtc;
 }
 
 // ---- the media event thread's side --------------------------------------------------
@@ -407,8 +400,7 @@ void MediaPlayer::setDurationValue(double seconds) {
     m_duration.store(seconds);
     if (m_openItem)
         m_openItem->Source()->setDuration(seconds);
-    if (auto* controls = m_smtc.load())
-        controls->changed({QStringLiteral("Metadata")});
+    m_smtc->changed({QStringLiteral("Metadata")});
 }
 
 void MediaPlayer::advance() {
@@ -436,10 +428,8 @@ void MediaPlayer::updateState() {
         state = m_paused ? MediaPlayerState::Paused : MediaPlayerState::Playing;
     if (m_state.exchange(state) == state)
         return;
-    if (auto* controls = m_smtc.load()) {
-        if (const auto status = transportStatusOf(state))
-            controls->setPlaybackStatus(*status);
-    }
+    if (const auto status = transportStatusOf(state))
+        m_smtc->setPlaybackStatus(*status);
     emit CurrentStateChanged();
 }
 

@@ -21,8 +21,17 @@ enum class MediaPlayerState { Closed, Opening, Buffering, Playing, Paused, Stopp
 // an item is opened when the item becomes current, and at the end of an item the list
 // moves on by itself.
 //
-// Events (CurrentStateChanged, BufferingStarted, BufferingEnded, ...) are raised on the
-// media event thread, not on the UI thread. The getters may be called from any thread.
+// Threads, for the player, its playback lists and its media controls alike:
+// - The player is made on the UI (Qt main) thread, and its system media controls with
+//   it; the player, the lists and the controls live there (thread affinity).
+// - Every signal of MediaPlayer and MediaPlaybackList is emitted on the media event
+//   thread (MediaEventThread), never on the thread of the call that caused it, in the
+//   order of the changes. A receiver on the UI thread gets them queued; a direct
+//   connection runs on the media event thread and must only do what is safe there
+//   (read the player and the item, update the controls, post onwards).
+// - Getters, setters and commands may be called from any thread; nothing of the player
+//   waits for the UI thread, so the UI thread may wait for the media event thread.
+// - The media controls emit nothing; the bus is served on the UI thread.
 //
 // The audio output is the system's default; ZANDOLE_AUDIO_OUTPUT names another mpv
 // output ("null" in tests) and ZANDOLE_AUDIO_UNTIMED=1 lets the null output run
@@ -55,12 +64,12 @@ public:
     // Length of the open stream in seconds; 0 while unknown.
     double NaturalDuration() const { return m_duration.load(); }
 
-    // 0 (silent) to 1 (full); full at start.
+    // 0 (silent) to 1 (full); full at start. VolumeChanged follows every change, also
+    // one made through the system media controls.
     double Volume() const { return m_volume.load(); }
     void setVolume(double value);
 
-    // The system media controls of this player (created on first use, on the
-    // application's main thread).
+    // The system media controls of this player, made with it.
     ::platform::SystemMediaTransportControls& SystemMediaTransportControls();
 
 signals:
@@ -73,6 +82,8 @@ signals:
     void MediaFailed();
     // The position moved by a seek or a restart.
     void Seeked();
+    // The volume took a new value.
+    void VolumeChanged();
 
 private:
     static void onWakeup(void* data);
@@ -93,7 +104,7 @@ private:
     std::atomic<double> m_volume{1.0};
     std::atomic<bool> m_drainPosted{false};
     std::atomic<bool> m_seekRequested{false};
-    std::atomic<class SystemMediaTransportControls*> m_smtc{nullptr};
+    std::unique_ptr<class SystemMediaTransportControls> m_smtc;
 
     mutable std::mutex m_sourceMutex;
     MediaPlaybackListPtr m_source;

@@ -1,6 +1,8 @@
 #include "MediaSource.h"
 
-#include <QUrl>
+#include "WebAddress.h"
+
+#include <QFileInfo>
 
 namespace platform {
 
@@ -61,16 +63,21 @@ MediaSource::MediaSource(QString location, bool isFile)
 std::shared_ptr<MediaSource> MediaSource::CreateFromStorageFile(const StorageFilePtr& file) {
     if (!file)
         throw MediaSourceError("No media file was given.");
+    // A relative path would be read by the player as an address of its own protocols.
+    if (!QFileInfo(file->Path()).isAbsolute())
+        throw MediaSourceError("The media file has no full path.");
     return std::shared_ptr<MediaSource>(new MediaSource(file->Path(), true));
 }
 
 std::shared_ptr<MediaSource> MediaSource::CreateFromUri(const OptionalText& address) {
     if (!address)
         throw MediaSourceError("No media address was given.");
-    const QUrl url(*address, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        throw MediaSourceError("The media address is not an absolute address.");
-    return std::shared_ptr<MediaSource>(new MediaSource(*address, false));
+    const std::optional<QUrl> url = WebAddress::Parse(*address);
+    if (!url)
+        throw MediaSourceError("The media address is not a web address.");
+    // The encoded form: the player gets every blank and stray '%' escaped.
+    return std::shared_ptr<MediaSource>(
+        new MediaSource(QString::fromLatin1(url->toEncoded()), false));
 }
 
 std::optional<double> MediaSource::Duration() const {

@@ -46,9 +46,10 @@ public:
 // opened by the player once the source's item becomes current.
 class MediaSource {
 public:
-    // MediaSourceError when `file` is null.
+    // MediaSourceError when `file` is null or its path is not a full one.
     static std::shared_ptr<MediaSource> CreateFromStorageFile(const StorageFilePtr& file);
-    // MediaSourceError when `address` is absent or not an absolute address.
+    // MediaSourceError when `address` is absent or not an http or https address
+    // (WebAddress): no other scheme reaches the player.
     static std::shared_ptr<MediaSource> CreateFromUri(const OptionalText& address);
 
     ValueSet& CustomProperties() { return m_properties; }

@@ -121,7 +121,9 @@ public:
     bool CanPause() const { return m_service.propertyValue("CanPause").toBool(); }
     // Seeking from outside is not offered; Seeked still reports the player's own seeks.
     bool CanSeek() const { return false; }
-    bool CanControl() const { return m_service.propertyValue("CanControl").toBool(); }
+    // The player can always be controlled; which commands act now is told by the other
+    // Can* properties.
+    bool CanControl() const { return true; }
 
 public slots:
     void Next() {
@@ -148,7 +150,12 @@ public slots:
         else
             Play();
     }
-    void Stop() {}
+    // Pauses at the start of the track; the controls show Stopped until the next play.
+    void Stop() {
+        m_service.player.Pause();
+        m_service.player.setPosition(0);
+        m_service.controls.showStopped();
+    }
     void Seek(qlonglong) {}
     void SetPosition(const QDBusObjectPath&, qlonglong) {}
     void OpenUri(const QString&) {}
@@ -200,8 +207,6 @@ QVariant MprisService::propertyValue(const QString& name) const {
         return statusText(shown.status);
     if (name == "Position")
         return static_cast<qlonglong>(player.Position() * 1e6);
-    if (name == "CanControl")
-        return shown.enabled;
     if (name == "CanGoNext")
         return shown.enabled && shown.next;
     if (name == "CanGoPrevious")
@@ -221,14 +226,15 @@ QVariantMap MprisService::metadata() const {
     const auto shown = controls.Current();
     QVariantMap map;
     if (shown.title.isEmpty() && shown.artist.isEmpty()) {
+        // The one track id the interface itself defines.
         map.insert("mpris:trackid", QVariant::fromValue(QDBusObjectPath(
                                         "/org/mpris/MediaPlayer2/TrackList/NoTrack")));
         return map;
     }
-    map.insert(
-        "mpris:trackid",
-        QVariant::fromValue(QDBusObjectPath(
-            QStringLiteral("/org/mpris/MediaPlayer2/zandole/track/%1").arg(shown.trackNumber))));
+    // Under the application's own path: the interface reserves /org/mpris.
+    map.insert("mpris:trackid",
+               QVariant::fromValue(QDBusObjectPath(
+                   QStringLiteral("/org/zandole/track/%1").arg(shown.trackNumber))));
     map.insert("xesam:title", shown.title);
     map.insert("xesam:artist", QStringList{shown.artist});
     const double duration = player.NaturalDuration();
@@ -294,7 +300,7 @@ SystemMediaTransportControls::~SystemMediaTransportControls() = default;
     }
 
 ZANDOLE_FLAG(IsEnabled, setIsEnabled, enabled,
-             (QStringList{"CanControl", "CanGoNext", "CanGoPrevious", "CanPlay", "CanPause"}))
+             (QStringList{"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause"}))
 ZANDOLE_FLAG(IsPlayEnabled, setIsPlayEnabled, play, (QStringList{"CanPlay"}))
 ZANDOLE_FLAG(IsPauseEnabled, setIsPauseEnabled, pause, (QStringList{"CanPause"}))
 ZANDOLE_FLAG(IsNextEnabled, setIsNextEnabled, next, (QStringList{"CanGoNext"}))
@@ -309,7 +315,22 @@ MediaPlaybackStatus SystemMediaTransportControls::PlaybackStatus() const {
 void SystemMediaTransportControls::setPlaybackStatus(MediaPlaybackStatus value) {
     {
         std::lock_guard lock(m_mutex);
+        // After a stop the player is paused at the start: it stays "stopped" until it
+        // plays again (or closes).
+        if (m_stopped && value == MediaPlaybackStatus::Paused)
+            value = MediaPlaybackStatus::Stopped;
+        else
+            m_stopped = false;
         m_shown.status = value;
+    }
+    changed({QStringLiteral("PlaybackStatus")});
+}
+
+void SystemMediaTransportControls::showStopped() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_shown.status = MediaPlaybackStatus::Stopped;
     }
     changed({QStringLiteral("PlaybackStatus")});
 }

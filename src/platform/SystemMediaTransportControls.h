@@ -10,6 +10,7 @@ namespace platform {
 
 class MediaPlayer;
 class MprisService;
+class MprisPlayerAdaptor;
 
 enum class MediaPlaybackStatus { Closed, Changing, Stopped, Playing, Paused };
 enum class MediaPlaybackType { Unknown, Music, Video, Image };
@@ -44,7 +45,8 @@ private:
 // play and pause start and pause it. Without a session bus the controls do nothing
 // and playback is unaffected.
 //
-// Setters may be called from any thread; the bus is served on the main thread.
+// Made by its player, with it, on the UI thread (see MediaPlayer for the threading
+// rule). Setters may be called from any thread; the bus is served on the UI thread.
 class SystemMediaTransportControls : public QObject {
     Q_OBJECT
 
@@ -85,13 +87,17 @@ public:
 private:
     friend class SystemMediaTransportControlsDisplayUpdater;
     friend class MprisService;
+    friend class MprisPlayerAdaptor;
     friend class MediaPlayer;
     void publishDisplay(const SystemMediaTransportControlsDisplayUpdater& updater);
     void changed(const QStringList& properties);
+    // The stop command of the bus ran.
+    void showStopped();
 
     MediaPlayer& m_player;
     mutable std::mutex m_mutex;
     Snapshot m_shown;
+    bool m_stopped = false;
     SystemMediaTransportControlsDisplayUpdater m_updater{*this};
     MprisService* m_mpris = nullptr; // main thread
 };

@@ -1,6 +1,7 @@
 #include "TransferService.h"
 
 #include "ApplicationData.h"
+#include "WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,16 +21,12 @@ std::shared_ptr<TransferService> currentService;
 
 constexpr auto registryFileName = "transfers.json";
 
-bool isWebAddress(const QUrl& uri) {
-    const QString scheme = uri.scheme().toLower();
-    return uri.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !uri.host().isEmpty();
-}
-
 } // namespace
 
 TransferService::TransferService(QString registryPath)
-    : m_registryPath(std::move(registryPath)) {}
+    : m_registryPath(std::move(registryPath)) {
+    m_writer = std::thread([this] { writerLoop(); });
+}
 
 std::shared_ptr<TransferService> TransferService::current() {
     std::lock_guard lock(currentMutex);
@@ -58,14 +55,17 @@ void TransferService::shutdownCurrent() {
         service->stopAll();
 }
 
-DownloadOperationPtr TransferService::create(const QUrl& uri, const StorageFilePtr& resultFile) {
-    if (!isWebAddress(uri))
+DownloadOperationPtr TransferService::create(const QString& address,
+                                             const StorageFilePtr& resultFile,
+                                             TransferLifetime lifetime) {
+    const std::optional<QUrl> uri = WebAddress::Parse(address);
+    if (!uri)
         throw std::invalid_argument("a download needs an http or https address");
     if (!resultFile)
         throw std::invalid_argument("a download needs a result file");
     return std::make_shared<DownloadOperation>(DownloadOperation::Passkey{}, shared_from_this(),
                                                QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                               uri, resultFile);
+                                               *uri, address, resultFile, lifetime);
 }
 
 QList<DownloadOperationPtr> TransferService::listed() const {
@@ -80,7 +80,8 @@ void TransferService::enlist(const DownloadOperationPtr& operation) {
             return;
         m_listed.append(operation);
     }
-    save();
+    if (operation->Lifetime() == TransferLifetime::Persistent)
+        save();
 }
 
 void TransferService::dismiss(const DownloadOperationPtr& operation) {
@@ -89,13 +90,44 @@ void TransferService::dismiss(const DownloadOperationPtr& operation) {
         if (m_closed || !m_listed.removeAll(operation))
             return;
     }
-    save();
+    if (operation->Lifetime() == TransferLifetime::Persistent)
+        save();
 }
 
 void TransferService::save() {
-    // One writer at a time, each writing the state as it is when it writes, so the last
-    // file written is never older than the last change.
-    std::lock_guard saveLock(m_saveMutex);
+    requestWrite();
+}
+
+void TransferService::saveAndWait() {
+    const quint64 wanted = requestWrite();
+    std::unique_lock lock(m_writeMutex);
+    m_writeDone.wait(lock, [&] { return m_written >= wanted || m_writerStopping; });
+}
+
+quint64 TransferService::requestWrite() {
+    std::lock_guard lock(m_writeMutex);
+    const quint64 change = ++m_changes;
+    m_writeWanted.notify_one();
+    return change;
+}
+
+void TransferService::writerLoop() {
+    std::unique_lock lock(m_writeMutex);
+    while (true) {
+        m_writeWanted.wait(lock, [&] { return m_writerStopping || m_changes > m_written; });
+        if (m_writerStopping)
+            return;
+        // Every change counted so far is in the state this write reads.
+        const quint64 upTo = m_changes;
+        lock.unlock();
+        writeRegistry();
+        lock.lock();
+        m_written = upTo;
+        m_writeDone.notify_all();
+    }
+}
+
+void TransferService::writeRegistry() {
     QList<DownloadOperationPtr> operations;
     {
         std::lock_guard lock(m_mutex);
@@ -105,10 +137,13 @@ void TransferService::save() {
     }
     QJsonArray entries;
     for (const DownloadOperationPtr& operation : operations) {
+        if (operation->Lifetime() == TransferLifetime::Transient)
+            continue;
         const DownloadOperation::Record record = operation->record();
         entries.append(QJsonObject{
             {"guid", record.guid},
             {"uri", record.uri},
+            {"address", record.address},
             {"file", record.path},
             {"status", static_cast<int>(record.status)},
             {"total", QString::number(record.total)},
@@ -138,6 +173,9 @@ void TransferService::load() {
         DownloadOperation::Record record;
         record.guid = entry.value("guid").toString();
         record.uri = entry.value("uri").toString();
+        // Registries written before the address text was kept: Qt's text form of it.
+        record.address =
+            entry.value("address").toString(QUrl::fromEncoded(record.uri.toLatin1()).toString());
         record.path = entry.value("file").toString();
         record.status = static_cast<BackgroundTransferStatus>(entry.value("status").toInt());
         record.total = entry.value("total").toString().toULongLong();
@@ -145,16 +183,55 @@ void TransferService::load() {
         record.etag = entry.value("etag").toString().toLatin1();
         record.lastModified = entry.value("lastModified").toString().toLatin1();
         if (record.guid.isEmpty() || !QFileInfo(record.path).isAbsolute() ||
-            !isWebAddress(QUrl::fromEncoded(record.uri.toLatin1())))
+            !WebAddress::IsWebAddress(QUrl::fromEncoded(record.uri.toLatin1())))
             continue;
         m_listed.append(DownloadOperation::fromRecord(self, record));
     }
 }
 
-void TransferService::runWorker(std::function<void()> work) {
+void TransferService::schedule(const DownloadOperationPtr& operation, bool resume) {
     std::lock_guard lock(m_mutex);
     if (m_closed)
         return;
+    if (operation->Lifetime() == TransferLifetime::Transient) {
+        startWorker([operation, resume] { operation->runTransfer(resume); });
+        return;
+    }
+    m_queue.push_back({operation, resume});
+    if (m_queueWorkers < maxRunning) {
+        ++m_queueWorkers;
+        startWorker([this] { workQueue(); });
+    }
+}
+
+bool TransferService::unschedule(const DownloadOperationPtr& operation) {
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Queued& queued) {
+        return queued.operation == operation;
+    });
+    if (it == m_queue.end())
+        return false;
+    m_queue.erase(it);
+    return true;
+}
+
+void TransferService::workQueue() {
+    while (true) {
+        Queued next;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) {
+                --m_queueWorkers;
+                return;
+            }
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        next.operation->runTransfer(next.resume);
+    }
+}
+
+void TransferService::startWorker(std::function<void()> work) {
     for (auto it = m_workers.begin(); it != m_workers.end();) {
         if (*it->done) {
             it->thread.join();
@@ -171,7 +248,19 @@ void TransferService::runWorker(std::function<void()> work) {
                          done});
 }
 
+TransferService::~TransferService() {
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_writerStopping = true;
+        m_writeWanted.notify_all();
+    }
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
 void TransferService::stopAll() {
+    // What changed before the end is on disk; nothing is written after it.
+    saveAndWait();
     std::vector<Worker> workers;
     QList<DownloadOperationPtr> operations;
     {
@@ -182,8 +271,19 @@ void TransferService::stopAll() {
     }
     for (const DownloadOperationPtr& operation : operations)
         operation->requestStop(DownloadOperation::Stop::Shutdown);
+    // The workers take what still waits off the queue and let it go at once.
     for (Worker& worker : workers)
         worker.thread.join();
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_writerStopping = true;
+        m_writeWanted.notify_all();
+        m_writeDone.notify_all();
+    }
+    if (m_writer.joinable())
+        m_writer.join();
+    for (const DownloadOperationPtr& operation : operations)
+        operation->endWithProcess();
     // Nobody follows these transfers any more: their futures end as cancelled, which
     // also lets go of the continuations (and what they hold) waiting on them.
     for (const DownloadOperationPtr& operation : operations)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <memory>
 
@@ -21,6 +22,7 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
     ArtworkLookup::Steps steps;
     QPointer<QObject> context;
     OptionalText cacheFile;
+    QString partialFile;
 
     void start() {
         steps.setImage(std::nullopt);
@@ -55,21 +57,37 @@ struct Lookup : std::enable_shared_from_this<Lookup> {
             steps.tileUpdate(QString());
             return;
         }
-        if (!cacheFile || !QFile(*cacheFile).open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // The cache name must be free (another lookup may have filled it meanwhile).
+        if (!cacheFile || QFileInfo::exists(*cacheFile) || !makePartialFile()) {
             fallback();
             return;
         }
-        // The same address as the last download is not fetched again; the empty file
-        // just made stays and is dropped by the next lookup of this artist.
-        if (steps.lastDownloadAddress() == *source)
+        // The same address as the last download is not fetched again.
+        if (steps.lastDownloadAddress() == *source) {
+            QFile::remove(partialFile);
             return;
+        }
         auto self = shared_from_this();
-        steps.download(*source, *cacheFile).then(context, [self](bool finished) {
-            if (finished)
+        steps.download(*source, partialFile).then(context, [self](bool finished) {
+            if (finished && QFile::rename(self->partialFile, *self->cacheFile)) {
                 self->showFile();
-            else
-                self->fallback();
+                return;
+            }
+            QFile::remove(self->partialFile);
+            self->fallback();
         });
+    }
+
+    // The image is downloaded under a name of its own and takes the cache name only
+    // once complete, so an interrupted or failed download never passes for the artist's
+    // picture.
+    bool makePartialFile() {
+        QTemporaryFile partial(*cacheFile + QStringLiteral(".part-XXXXXX"));
+        partial.setAutoRemove(false);
+        if (!partial.open())
+            return false;
+        partialFile = partial.fileName();
+        return true;
     }
 
     void showFile() {
@@ -106,11 +124,18 @@ void ArtworkLookup::Run(const QString& title, const QString& artist, const QStri
 }
 
 QFuture<bool> ArtworkLookup::StartDownload(const platform::DownloadOperationPtr& operation) {
+    // One handler for the failure, then one for the cancellation: a failure handler
+    // placed on a future that ends cancelled (the end of the process drops the
+    // transfer's futures) would read a result that was never set.
     return operation->StartAsync()
-        .then([] { return true; })
-        .onFailed([operation] {
-            operation->Cancel();
-            return false;
+        .then([operation](QFuture<void> ended) {
+            try {
+                ended.waitForFinished();
+                return true;
+            } catch (...) {
+                operation->Cancel();
+                return false;
+            }
         })
         .onCanceled([] { return false; });
 }

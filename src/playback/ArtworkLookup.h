@@ -22,8 +22,9 @@ public:
             sourceImage;
         // The address requested by the last artist-image download, if any.
         std::function<platform::OptionalText()> lastDownloadAddress;
-        // Starts the artist-image download of `address` into `path` and keeps it as
-        // the last one; yields whether it finished well.
+        // Starts the artist-image download of `address` into `path` (a transfer of this
+        // run only, not resumed by a later one) and keeps it as the last one; yields
+        // whether it finished well.
         std::function<QFuture<bool>(const QString& address, const QString& path)> download;
         // The now-playing image: a file path or an address (absent: none).
         std::function<void(const platform::OptionalText& image)> setImage;
@@ -35,8 +36,7 @@ public:
                     QObject* context);
 
     // Starts an artist-image download and yields whether it completed. A failed one is
-    // cancelled: no transfer waits to be resumed and no part of an image is left in
-    // the cache file.
+    // cancelled: no transfer waits to be resumed and its partial file is removed.
     static QFuture<bool> StartDownload(const platform::DownloadOperationPtr& operation);
 };
 

@@ -74,6 +74,7 @@ AudioListHelper::~AudioListHelper() {
 }
 
 QFuture<void> AudioListHelper::PreparationTrackList(const AudioTrackList& tracks, bool b) {
+    const quint64 call = ++preparation;
     audioTracks->clear();
     if (!b) {
         try {
@@ -83,8 +84,10 @@ QFuture<void> AudioListHelper::PreparationTrackList(const AudioTrackList& tracks
         }
         return QtFuture::makeReadyFuture();
     }
-    return PageLocalResume(tracks).then(
-        this, [this](const AudioTrackList& resumed) { FillList(resumed, true); });
+    return PageLocalResume(tracks).then(this, [this, call](const AudioTrackList& resumed) {
+        if (call == preparation)
+            FillList(resumed, true);
+    });
 }
 
 void AudioListHelper::FillList(const AudioTrackList& tracks, bool b) {

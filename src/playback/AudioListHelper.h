@@ -28,7 +28,8 @@ public:
 
     // Refills AudioTracks from `tracks`; with `b`, the saved tracks' stored files and the
     // running downloads are taken in. Finishes on the UI thread once the list is ready;
-    // a failure reaches the caller through the future.
+    // a failure reaches the caller through the future. A later call wins: an earlier one
+    // still waiting for its worker then finishes without touching the list.
     QFuture<void> PreparationTrackList(const SDK::Data::AudioTrackList& tracks, bool b);
 
     // Marks the entry of `item` as playing in the most recent instance's list; with `b`
@@ -50,6 +51,9 @@ private:
     Data::TrackCollection* audioTracksModel() const { return audioTracks; }
 
     Data::TrackCollection* audioTracks;
+    // Counts the calls of PreparationTrackList; a continuation fills the list only while
+    // its call is the latest.
+    quint64 preparation = 0;
     static inline AudioListHelper* rootFrame = nullptr;
 };
 

@@ -6,7 +6,8 @@
 
 namespace Zandole::Helpers {
 
-// Asks for an address with a GET and reads only the reply's headers, on a worker task.
+// Asks for an address with a GET and reads only the reply's headers, on a thread of the
+// blocking I/O pool.
 // Yields the announced body length (-1 when the reply gives none), or absent when the
 // request failed. The address is never logged.
 class ContentLengthProbe {

@@ -192,24 +192,30 @@ void DownloadTrackHelper::CancelDownloads() {
 
 bool DownloadTrackHelper::DownloadUrlMatch(const AudioTracksPtr& track,
                                            const DownloadOperationPtr& download) {
-    return track->url.has_value() && download && *track->url == download->RequestedUri().toString();
+    return track->url.has_value() && download && *track->url == download->RequestedAddress();
 }
 
 bool DownloadTrackHelper::StartTrackDownload(const AudioTracksPtr& track) {
     try {
-        const QString name = NameSymbolTest(track->title.value_or(QString()));
-        // The title comes from outside; what is left of it must still name a file in
-        // the cache folder ("", "." and ".." do not, and neither does a NUL).
+        // A refused address leaves nothing behind: no file, so no "(2)" for the next
+        // download of the title.
+        const QString address = track->url.value_or(QString());
+        if (!BackgroundDownloader::IsDownloadable(address))
+            return false;
+        // The title comes from outside; with ".mp3" added it must still name a file in
+        // the cache folder (a NUL in it does not).
+        const QString name =
+            NameSymbolTest(track->title.value_or(QString())) + QStringLiteral(".mp3");
         if (!StorageFolder::IsPlainName(name))
             return false;
         const StorageFolder cache = KnownFolders::MusicLibrary().CreateFolder(
             cacheFolderName, CreationCollisionOption::OpenIfExists);
-        const StorageFilePtr file = cache.CreateFile(name + QStringLiteral(".mp3"),
-                                                     CreationCollisionOption::GenerateUniqueName);
+        const StorageFilePtr file =
+            cache.CreateFile(name, CreationCollisionOption::GenerateUniqueName);
         if (!file)
             return false;
         BackgroundDownloader downloader;
-        track->download = downloader.CreateDownload(QUrl(track->url.value_or(QString())), file);
+        track->download = downloader.CreateDownload(address, file);
         track->setDownloadStatus(BackgroundTransferStatus::Running);
         track->setBytesDownload(waitingText);
         Data::Lists::ActiveDownloads().append(track);

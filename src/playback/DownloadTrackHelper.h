@@ -36,7 +36,8 @@ public:
     // Cancels every transfer of the application and empties the running downloads.
     static void CancelDownloads();
 
-    // True when `track`'s address is the text form of the transfer's address.
+    // True when `track`'s address is, character for character, the address text the
+    // transfer was made from.
     static bool DownloadUrlMatch(const AudioTracksPtr& track, const DownloadOperationPtr& download);
 
     // Creates the track's file and starts its download; false when that fails (no file

@@ -36,13 +36,30 @@ struct PlayerObjects {
     NowAudio* track = new NowAudio;
 };
 
+// A volume set through the system media controls reaches the now-playing state; one
+// set by NowAudio itself is already there (the same value / 100 it gave the player).
+void followPlayerVolume(platform::MediaPlayer& player, NowAudio& now) {
+    QObject::connect(
+        &player, &platform::MediaPlayer::VolumeChanged, &now,
+        [&player, &now] {
+            const double volume = player.Volume();
+            if (volume != now.Volume() / 100.0)
+                now.takePlayerVolume(volume * 100.0);
+        },
+        Qt::QueuedConnection);
+}
+
 PlayerObjects& objects() {
     static PlayerObjects* made = new PlayerObjects;
     return *made;
 }
 
 platform::MediaPlayer& mediaPlayer() {
-    static platform::MediaPlayer* made = new platform::MediaPlayer;
+    static platform::MediaPlayer* made = [] {
+        auto* created = new platform::MediaPlayer;
+        followPlayerVolume(*created, *objects().track);
+        return created;
+    }();
     return *made;
 }
 

@@ -6,6 +6,7 @@
 #include "ShellSeams.h"
 #include "platform/ApplicationData.h"
 #include "platform/BackgroundDownloader.h"
+#include "platform/BlockingIoPool.h"
 #include "service/Constants.h"
 #include "service/LastFM_Auth.h"
 #include "service/LastFmAcc.h"
@@ -63,12 +64,13 @@ void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& 
     steps.lastDownloadAddress = []() -> OptionalText {
         if (!imageDownload)
             return std::nullopt;
-        return imageDownload->RequestedUri().toString();
+        return imageDownload->RequestedAddress();
     };
     steps.download = [](const QString& address, const QString& path) -> QFuture<bool> {
         try {
             imageDownload = platform::BackgroundDownloader().CreateDownload(
-                QUrl(address), std::make_shared<platform::StorageFile>(path));
+                address, std::make_shared<platform::StorageFile>(path),
+                platform::TransferLifetime::Transient);
         } catch (const std::exception&) {
             // Not a web address: the image is shown without the cache.
             return QtFuture::makeReadyFuture(false);
@@ -85,7 +87,8 @@ void MediaPlayerHelper::GetImage(const OptionalText& title, const OptionalText& 
 QFuture<OptionalText> MediaPlayerHelper::GetSourceImage(const OptionalText&,
                                                         const OptionalText& artist) {
     const QString name = artist.value_or(QString());
-    return QtConcurrent::run([name] { return SDK::LastFM_Auth::ArtistImageUrl(name); });
+    return QtConcurrent::run(platform::BlockingIoPool::Instance(),
+                             [name] { return SDK::LastFM_Auth::ArtistImageUrl(name); });
 }
 
 void MediaPlayerHelper::TileUpdate(const QString& s) {

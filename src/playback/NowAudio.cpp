@@ -45,4 +45,10 @@ void NowAudio::setVolume(double value) {
     emit PropertyChanged(QStringLiteral("Volume"));
 }
 
+void NowAudio::takePlayerVolume(double percent) {
+    volume = percent;
+    emit VolumeChanged();
+    emit PropertyChanged(QStringLiteral("Volume"));
+}
+
 } // namespace Zandole::Helpers

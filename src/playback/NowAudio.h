@@ -75,6 +75,9 @@ public:
     // Percent; the setter also sets the player's volume to value / 100.
     double Volume() const { return volume; }
     void setVolume(double value);
+    // The player's volume changed elsewhere (the system media controls): takes it, in
+    // percent, and notifies, without setting the player again.
+    void takePlayerVolume(double percent);
 
 signals:
     void PropertyChanged(const QString& name);

@@ -93,13 +93,13 @@ void DownloadCommandTest::downloadsTheCurrentItem() {
 
 void DownloadCommandTest::refusedTitleIsSilent() {
     auto playing = test::makeTrack("12", m_server->url("/tone.wav"), "7");
-    playing->title = "?";
+    playing->title = QString("a") + QChar(0) + "b"; // no file can have this name
     play(playing);
     QSignalSpy notices(&Zandole::NotifyChannel::NotifyContext(),
                        &Zandole::NotifyElement::NotifyTextChanged);
     PlayerViewModel::DownloadButton_Click(nullptr, nullptr);
     QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
-    QTest::qWait(50);
+    // The command has ended: a notice would have been posted by now.
     QCOMPARE(notices.count(), 0);
 }
 

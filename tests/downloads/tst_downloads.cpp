@@ -78,12 +78,16 @@ private slots:
     void failedTransferStaysListed();
     void droppedConnectionResumesOnAttach_data();
     void droppedConnectionResumesOnAttach();
+    void aFewRunTheRestWait();
     void cancelOneRemovesItsFile();
     void cancelAll();
-    void refusedTitles_data();
-    void refusedTitles();
+    void plainFileNames_data();
+    void plainFileNames();
+    void refusedStarts_data();
+    void refusedStarts();
     void batchStopsAtFirstFailure();
     void restartResumesFromOffset();
+    void normalEndResumesFromOffset_data();
     void normalEndResumesFromOffset();
     void finishedWhileClosedGoesToSavedTracks();
 
@@ -94,11 +98,12 @@ private:
     void resetLists();
     // The restart tests: a song served slowly enough for a child process to end
     // mid-transfer, the part of it that child left in the file, and the resumed end.
-    QString serveSlowSong();
+    QString serveSlowSong(const QByteArray& target = "/long.mp3");
     void checkPartialSong();
     void checkSongResumed();
 
     test::ServedFile m_song;
+    QByteArray m_songTarget; // the request target the server sees
     qint64 m_partial = 0;
 
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -112,12 +117,13 @@ void DownloadsTest::resetLists() {
     DownloadTrackHelper::requestOperations.clear();
 }
 
-QString DownloadsTest::serveSlowSong() {
+QString DownloadsTest::serveSlowSong(const QByteArray& target) {
     m_song = test::ServedFile();
     m_song.body = noise(1500000);
     m_song.bytesPerSecond = 1000000;
-    m_server->serve("/long.mp3", m_song);
-    return m_server->url("/long.mp3");
+    m_songTarget = target;
+    m_server->serve(target, m_song);
+    return m_server->url(target);
 }
 
 // After the child ended: part of the song is in the file, and from now on the song is
@@ -127,12 +133,12 @@ void DownloadsTest::checkPartialSong() {
     QVERIFY2(m_partial > 0 && m_partial < m_song.body.size(),
              qPrintable(QString::number(m_partial)));
     m_song.bytesPerSecond = 0;
-    m_server->serve("/long.mp3", m_song);
+    m_server->serve(m_songTarget, m_song);
 }
 
 // The resumed transfer asked for the rest only, and the file holds the whole song.
 void DownloadsTest::checkSongResumed() {
-    QCOMPARE(m_server->ranges("/long.mp3"),
+    QCOMPARE(m_server->ranges(m_songTarget),
              (QList<QByteArray>{"", "bytes=" + QByteArray::number(m_partial) + "-"}));
     QVERIFY(contents(cacheFile("Long.mp3")) == m_song.body);
 }
@@ -321,6 +327,51 @@ void DownloadsTest::droppedConnectionResumesOnAttach() {
     QCOMPARE(track->length, qint64(body.size()));
 }
 
+void DownloadsTest::aFewRunTheRestWait() {
+    constexpr int count = BackgroundDownloader::RunningTransferLimit + 3;
+    test::ServedFile served;
+    served.body = noise(100000);
+    served.holdAt = 1000; // every transfer that runs stops here until released
+    SDK::Data::AudioTrackList tracks;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = "/q" + QByteArray::number(i) + ".mp3";
+        m_server->serve(path, served);
+        tracks.append(record(m_server->url(path), "Q" + QString::number(i)));
+    }
+    QVERIFY(DownloadTrackHelper::StartTrackDownloads(tracks));
+
+    auto requested = [&] {
+        int asked = 0;
+        for (int i = 0; i < count; ++i)
+            asked += int(m_server->ranges("/q" + QByteArray::number(i) + ".mp3").size());
+        return asked;
+    };
+    QTRY_COMPARE(requested(), int(BackgroundDownloader::RunningTransferLimit));
+    // The first ones run; the others wait, reported as idle, still "Ожидание" in their
+    // records, and are listed like the running ones.
+    for (int i = 0; i < count; ++i) {
+        const bool running = i < BackgroundDownloader::RunningTransferLimit;
+        QTRY_COMPARE(tracks[i]->download->Progress().Status,
+                     running ? BackgroundTransferStatus::Running : BackgroundTransferStatus::Idle);
+        if (!running)
+            QCOMPARE(tracks[i]->BytesDownload(),
+                     platform::OptionalText(QString::fromUtf8("Ожидание")));
+    }
+    QCOMPARE(currentDownloads().size(), count);
+
+    // A waiting one cancels at once, without ever asking the server.
+    DownloadTrackHelper::CancelTrackDownload(tracks.last());
+    QCOMPARE(tracks.last()->download->Progress().Status, BackgroundTransferStatus::Canceled);
+    QVERIFY(!QFile::exists(cacheFile("Q" + QString::number(count - 1) + ".mp3")));
+
+    for (int i = 0; i < count; ++i)
+        m_server->release("/q" + QByteArray::number(i) + ".mp3");
+    for (int i = 0; i < count - 1; ++i)
+        QTRY_VERIFY(isSaved(tracks[i]));
+    QCOMPARE(requested(), count - 1);
+    QVERIFY(currentDownloads().isEmpty());
+}
+
 void DownloadsTest::cancelOneRemovesItsFile() {
     const QByteArray body = noise(1000000);
     test::ServedFile served;
@@ -349,7 +400,11 @@ void DownloadsTest::cancelOneRemovesItsFile() {
 
 void DownloadsTest::cancelAll() {
     DownloadTrackHelper::CancelDownloads();
-    QTest::qWait(50);
+    // Its continuation was queued to the UI thread before this marker.
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(ran);
     QCOMPARE(m_notices->count(), 0);
 
     test::ServedFile served;
@@ -372,20 +427,47 @@ void DownloadsTest::cancelAll() {
     QCOMPARE(m_notices->count(), 0);
 }
 
-void DownloadsTest::refusedTitles_data() {
+void DownloadsTest::plainFileNames_data() {
     QTest::addColumn<platform::OptionalText>("title");
-    QTest::newRow("absent") << platform::OptionalText();
-    QTest::newRow("empty") << platform::OptionalText("");
-    QTest::newRow("only removed characters") << platform::OptionalText("?*");
-    QTest::newRow("dot") << platform::OptionalText(".");
-    QTest::newRow("dot dot") << platform::OptionalText("..");
-    QTest::newRow("slash before dot dot") << platform::OptionalText("/..");
-    QTest::newRow("nul") << platform::OptionalText(QString("a") + QChar(0) + "b");
+    QTest::addColumn<QString>("file");
+    // ".mp3" is a plain file name: titles that clean to nothing still download.
+    QTest::newRow("absent") << platform::OptionalText() << ".mp3";
+    QTest::newRow("empty") << platform::OptionalText("") << ".mp3";
+    QTest::newRow("question mark") << platform::OptionalText("?") << ".mp3";
+    QTest::newRow("exclamations") << platform::OptionalText("!!!") << ".mp3";
+    QTest::newRow("dot") << platform::OptionalText(".") << "..mp3";
+    QTest::newRow("slash before dot dot") << platform::OptionalText("/..") << "...mp3";
 }
 
-void DownloadsTest::refusedTitles() {
+void DownloadsTest::plainFileNames() {
     QFETCH(platform::OptionalText, title);
+    QFETCH(QString, file);
+    test::ServedFile served;
+    served.body = noise(1000);
+    m_server->serve("/x.mp3", served);
     const auto track = record(m_server->url("/x.mp3"), title);
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+    QTRY_VERIFY(isSaved(track));
+    QCOMPARE(track->file->Path(), cacheFile(file));
+    QVERIFY(contents(cacheFile(file)) == served.body);
+}
+
+void DownloadsTest::refusedStarts_data() {
+    QTest::addColumn<platform::OptionalText>("title");
+    QTest::addColumn<platform::OptionalText>("url"); // absent: the server's address
+    QTest::newRow("nul in the title")
+        << platform::OptionalText(QString("a") + QChar(0) + "b") << platform::OptionalText();
+    // The address is refused before any file is made.
+    QTest::newRow("file address") << platform::OptionalText("T")
+                                  << platform::OptionalText("file:///etc/passwd");
+    QTest::newRow("fd address") << platform::OptionalText("T") << platform::OptionalText("fd://5");
+    QTest::newRow("no address") << platform::OptionalText("T") << platform::OptionalText("");
+}
+
+void DownloadsTest::refusedStarts() {
+    QFETCH(platform::OptionalText, title);
+    QFETCH(platform::OptionalText, url);
+    const auto track = record(url.value_or(m_server->url("/x.mp3")), title);
     QVERIFY(!DownloadTrackHelper::StartTrackDownload(track));
     QVERIFY(!track->download);
     QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
@@ -404,7 +486,7 @@ void DownloadsTest::batchStopsAtFirstFailure() {
     served.body = noise(1000);
     m_server->serve("/ok.mp3", served);
     const auto first = record(m_server->url("/ok.mp3"), "First");
-    const auto refused = record(m_server->url("/ok.mp3"), "?");
+    const auto refused = record(QStringLiteral("fd://5"), "Refused");
     const auto third = record(m_server->url("/ok.mp3"), "Third");
     QVERIFY(!DownloadTrackHelper::StartTrackDownloads({first, refused, third}));
 
@@ -453,8 +535,25 @@ void DownloadsTest::restartResumesFromOffset() {
     QVERIFY(currentDownloads().isEmpty());
 }
 
+void DownloadsTest::normalEndResumesFromOffset_data() {
+    QTest::addColumn<QByteArray>("path");   // what the record's address ends with
+    QTest::addColumn<QByteArray>("target"); // what the server is asked for
+    QTest::newRow("normal form") << QByteArray("/long.mp3") << QByteArray("/long.mp3");
+    // Texts that Qt's own text form of the address rewrites: the record is matched by
+    // the address exactly as it was given.
+    QTest::newRow("escaped letter") << QByteArray("/%6Cong.mp3") << QByteArray("/long.mp3");
+    QTest::newRow("escaped tilde and blank")
+        << QByteArray("/long.mp3?a=%7E%20b") << QByteArray("/long.mp3?a=~%20b");
+    QTest::newRow("escaped Cyrillic")
+        << QByteArray("/long.mp3?t=%D0%B0") << QByteArray("/long.mp3?t=%D0%B0");
+    QTest::newRow("blank") << QByteArray("/long.mp3?t=a b") << QByteArray("/long.mp3?t=a%20b");
+}
+
 void DownloadsTest::normalEndResumesFromOffset() {
-    const QString url = serveSlowSong();
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, target);
+    serveSlowSong(target);
+    const QString url = m_server->url(path);
     // The application quits mid-transfer: the transfer stops and stays registered.
     QProcess child;
     child.start(DOWNLOAD_CHILD, {"quit", url, "Long"});

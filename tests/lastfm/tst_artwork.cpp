@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -66,7 +68,8 @@ struct ArtworkRun {
             ++downloads;
             lastDownload = address;
             return ArtworkLookup::StartDownload(platform::BackgroundDownloader().CreateDownload(
-                QUrl(address), std::make_shared<platform::StorageFile>(path)));
+                address, std::make_shared<platform::StorageFile>(path),
+                platform::TransferLifetime::Transient));
         };
         steps.setImage = [this](const OptionalText& image) { images.append(image); };
         steps.tileUpdate = [this](const QString& image) { tiles.append(image); };
@@ -94,6 +97,7 @@ private slots:
     void sameAddressAsLastDownload();
     void failedDownloadShowsTheAddress();
     void brokenOffDownloadLeavesNoPartialImage();
+    void downloadEndedWithTheProcessLeavesNothing();
     void defaultImageReplaced();
 
     void tileEscapesItsValues();
@@ -102,10 +106,19 @@ private slots:
     void bitRate_data();
     void bitRate();
     void probeReadsOnlyTheHeaders();
+    void probeDoesNotWaitForTheGlobalPool();
 
 private:
     QString folder() const { return m_env->localFolder(); }
     QString imageAddress() const { return m_server->baseUrl() + "/images/mega.png"; }
+    QStringList files() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden); }
+    // Bytes in the partial files of image downloads.
+    qint64 partialBytes() const {
+        qint64 bytes = 0;
+        for (const QFileInfo& file : QDir(folder()).entryInfoList({"*.part-*"}, QDir::Files))
+            bytes += file.size();
+        return bytes;
+    }
 
     std::unique_ptr<test::TestHttpServer> m_server;
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -177,6 +190,7 @@ void ArtworkTest::emptyCacheFileIsFetchedAgain() {
     QCOMPARE(run.downloads, 1);
     QCOMPARE(run.images.last(), OptionalText(cached));
     QCOMPARE(readFile(cached), kImageBytes);
+    QCOMPARE(files(), (QStringList{"A.png", "default.png"})); // no partial file left
 
     // The next lookup of the artist reads the file.
     ArtworkRun again;
@@ -231,9 +245,8 @@ void ArtworkTest::sameAddressAsLastDownload() {
     QCOMPARE(run.downloads, 0);
     QCOMPARE(run.images, (QList<OptionalText>{std::nullopt}));
     QVERIFY(run.tiles.isEmpty());
-    // The new empty file stays; the next lookup of the artist drops it and fetches.
-    QVERIFY(QFile::exists(folder() + "/B.png"));
-    QCOMPARE(QFileInfo(folder() + "/B.png").size(), 0);
+    // Nothing is left under the cache name, nor beside it.
+    QCOMPARE(files(), QStringList{"default.png"});
 }
 
 void ArtworkTest::failedDownloadShowsTheAddress() {
@@ -265,9 +278,25 @@ void ArtworkTest::brokenOffDownloadLeavesNoPartialImage() {
     QCOMPARE(run.images.last(), run.source);
     // Part of a body must not pass for the artist's image later: the next lookup
     // fetches again. Nor does the failed transfer wait to be resumed.
-    QCOMPARE(QFileInfo(folder() + "/E.png").size(), 0);
+    QCOMPARE(files(), QStringList{"default.png"});
     auto listed = platform::BackgroundDownloader::GetCurrentDownloadsAsync();
     QVERIFY(listed.result().isEmpty());
+}
+
+void ArtworkTest::downloadEndedWithTheProcessLeavesNothing() {
+    sandbox::Sandbox service;
+    const QString address = service.catalogue().first().url;
+    service.setAudioFaults(address, sandbox::AudioFaults{20000, false, -1, 0});
+    ArtworkRun run;
+    run.source = address;
+    run.run("F", folder());
+    QTRY_VERIFY(run.downloads == 1 && partialBytes() > 0);
+
+    // The application ends mid-transfer; the next run starts from the registry.
+    platform::BackgroundDownloader::Shutdown();
+    QTRY_COMPARE(run.tiles, QStringList{QString()}); // the lookup ends uncached
+    QCOMPARE(files(), QStringList{"default.png"});
+    QVERIFY(platform::BackgroundDownloader::GetCurrentDownloadsAsync().result().isEmpty());
 }
 
 void ArtworkTest::defaultImageReplaced() {
@@ -345,6 +374,23 @@ void ArtworkTest::probeReadsOnlyTheHeaders() {
     auto failed = ContentLengthProbe::Start("http://127.0.0.1:1/track.mp3");
     failed.waitForFinished();
     QCOMPARE(failed.result(), std::optional<qint64>());
+}
+
+void ArtworkTest::probeDoesNotWaitForTheGlobalPool() {
+    // Every thread of the global pool is busy (list preparation, list files)...
+    QThreadPool* global = QThreadPool::globalInstance();
+    QSemaphore release;
+    const int busy = global->maxThreadCount();
+    for (int i = 0; i < busy; ++i)
+        global->start([&release] { release.acquire(); });
+    // ...and the blocking network calls still run.
+    m_server->setReply({200, QByteArray(1000, 'x'), "audio/mpeg"});
+    auto probe = ContentLengthProbe::Start(m_server->baseUrl() + "/track.mp3");
+    const bool finished = QTest::qWaitFor([&] { return probe.isFinished(); }, 5000);
+    release.release(busy);
+    global->waitForDone();
+    QVERIFY(finished);
+    QCOMPARE(probe.result(), std::optional<qint64>(1000));
 }
 
 QTEST_GUILESS_MAIN(ArtworkTest)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/MediaPlayer.h"
 #include "service/AudioTracks.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTest>
 #include <QtEndian>
 #include <cmath>
 #include <memory>
@@ -41,6 +43,18 @@ inline QByteArray toneWav(double seconds, int sampleRate = 8000) {
     for (quint32 i = 0; i < samples; ++i)
         wav.append(static_cast<char>(128 + 60 * std::sin(i * 2 * M_PI * 440.0 / sampleRate)));
     return wav;
+}
+
+// Waits until the media event thread has run what was posted to it so far, and the UI
+// thread what that work posted back: a test can then assert that nothing happened.
+inline void drainMediaEvents() {
+    bool drained = false;
+    QObject receiver;
+    platform::MediaEventThread::Post([&drained, &receiver] {
+        QMetaObject::invokeMethod(
+            &receiver, [&drained] { drained = true; }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY(drained);
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -67,6 +67,8 @@ private slots:
     void copiesNotifyOnTheUiThread();
     void runningDownloadReplacesTheFirstOccurrence();
     void withoutBNothingIsTakenIn();
+    void laterPreparationWins_data();
+    void laterPreparationWins();
     void closedPlayerMarksNothing();
     void setPlaybackMarkingRules();
     void mostRecentInstanceIsMarked();
@@ -161,6 +163,25 @@ void AudioListHelperTest::withoutBNothingIsTakenIn() {
     QCOMPARE(helper.AudioTracks().items(), fetched);
     QVERIFY(!fetched[0]->file);
     QVERIFY(!fetched[0]->LocalStatus());
+}
+
+void AudioListHelperTest::laterPreparationWins_data() {
+    QTest::addColumn<bool>("secondB");
+    QTest::newRow("second waits for its worker too") << true;
+    QTest::newRow("second is ready at once") << false;
+}
+
+void AudioListHelperTest::laterPreparationWins() {
+    QFETCH(bool, secondB);
+    // A saved track makes the first call wait for a worker.
+    Data::Lists::LocalTracks().assign({stored("1", "a", "/m/a.mp3")});
+    const AudioTrackList first{track("1", "a"), track("2", "b")};
+    const AudioTrackList second{track("3", "c")};
+    AudioListHelper helper;
+    QFuture<void> earlier = helper.PreparationTrackList(first, true);
+    QFuture<void> later = helper.PreparationTrackList(second, secondB);
+    QTRY_VERIFY(earlier.isFinished() && later.isFinished());
+    QCOMPARE(helper.AudioTracks().items(), second);
 }
 
 void AudioListHelperTest::closedPlayerMarksNothing() {

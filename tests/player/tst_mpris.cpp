@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,20 +20,32 @@ class MprisTest : public QObject {
 private slots:
     void initTestCase();
     void withoutBusPlaybackStillWorks();
+    void controlsNeedNoWaitForTheUiThread();
     void playerctlReadsStatusAndMetadata();
     void playerctlCommandsMoveThePlayer();
     void seeksAreReported();
+    void stopStopsAndPlayStartsAgain();
+    void canControlIsNeverAnnounced();
+    void volumeFromTheControlsReachesNowPlaying();
     void disabledButtonsDoNothing();
     void secondPlayerTakesASuffixedName();
 
 signals:
     void seekedOnBus(qlonglong position);
 
+public slots:
+    void propertiesChangedOnBus(const QString& interfaceName, const QVariantMap& changed,
+                                const QStringList&) {
+        if (interfaceName == QLatin1String("org.mpris.MediaPlayer2.Player"))
+            m_announced += changed.keys();
+    }
+
 private:
     QString playerctl(const QStringList& arguments);
     void startPaused(int index);
 
     bool m_bus = false;
+    QStringList m_announced;
     std::unique_ptr<test::TestEnvironment> m_env;
     QTemporaryDir m_files;
     SDK::Data::AudioTrackList m_tracks;
@@ -76,6 +89,19 @@ void MprisTest::withoutBusPlaybackStillWorks() {
     MediaPlayerHelper::player().Pause();
 }
 
+void MprisTest::controlsNeedNoWaitForTheUiThread() {
+    // The first use of a player's controls from the media event thread, while the UI
+    // thread waits for that thread: nothing may wait for the UI thread in turn.
+    platform::MediaPlayer player;
+    QSemaphore done;
+    platform::MediaEventThread::Post([&] {
+        player.SystemMediaTransportControls().setIsEnabled(true);
+        done.release();
+    });
+    QVERIFY(done.tryAcquire(1, 5000));
+    QVERIFY(player.SystemMediaTransportControls().IsEnabled());
+}
+
 void MprisTest::playerctlReadsStatusAndMetadata() {
     if (!m_bus)
         QSKIP("no session bus");
@@ -86,8 +112,8 @@ void MprisTest::playerctlReadsStatusAndMetadata() {
     QCOMPARE(playerctl({"metadata", "xesam:title"}), QStringLiteral("Title 1"));
     QCOMPARE(playerctl({"metadata", "xesam:artist"}), QStringLiteral("Artist 1"));
     // An object path, printed quoted.
-    QVERIFY(playerctl({"metadata", "mpris:trackid"})
-                .startsWith("'/org/mpris/MediaPlayer2/zandole/track/"));
+    // Under the application's own path, not the reserved /org/mpris.
+    QVERIFY(playerctl({"metadata", "mpris:trackid"}).startsWith("'/org/zandole/track/"));
     QCOMPARE(playerctl({"metadata", "mpris:length"}), QStringLiteral("120000000"));
 }
 
@@ -110,7 +136,7 @@ void MprisTest::playerctlCommandsMoveThePlayer() {
 
     playerctl({"volume", "0.3"});
     QCOMPARE(player.Volume(), 0.3);
-    player.setVolume(1.0);
+    MediaPlayerHelper::track().setVolume(100);
 }
 
 void MprisTest::seeksAreReported() {
@@ -127,6 +153,71 @@ void MprisTest::seeksAreReported() {
     QVERIFY(qAbs(playerctl({"position"}).toDouble() - 10.0) < 0.5);
 }
 
+void MprisTest::stopStopsAndPlayStartsAgain() {
+    if (!m_bus)
+        QSKIP("no session bus");
+    startPaused(0);
+    platform::MediaPlayer& player = MediaPlayerHelper::player();
+    player.setPosition(30);
+    player.Play();
+    QTRY_COMPARE(playerctl({"status"}), QStringLiteral("Playing"));
+
+    playerctl({"stop"});
+    QTRY_COMPARE(player.CurrentState(), MediaPlayerState::Paused);
+    QTRY_VERIFY(player.Position() < 1.0);
+    QTRY_COMPARE(playerctl({"status"}), QStringLiteral("Stopped"));
+    QCOMPARE(MediaPlayerHelper::playbackList()->CurrentItemIndex(), 0);
+
+    playerctl({"play"});
+    QTRY_COMPARE(player.CurrentState(), MediaPlayerState::Playing);
+    QTRY_COMPARE(playerctl({"status"}), QStringLiteral("Playing"));
+    player.Pause();
+}
+
+void MprisTest::canControlIsNeverAnnounced() {
+    if (!m_bus)
+        QSKIP("no session bus");
+    QVERIFY(QDBusConnection::sessionBus().connect(
+        "org.mpris.MediaPlayer2.zandole", "/org/mpris/MediaPlayer2",
+        "org.freedesktop.DBus.Properties", "PropertiesChanged", this,
+        SLOT(propertiesChangedOnBus(QString, QVariantMap, QStringList))));
+    m_announced.clear();
+    auto& controls = MediaPlayerHelper::player().SystemMediaTransportControls();
+    controls.setIsEnabled(false);
+    controls.setIsEnabled(true);
+    QTRY_VERIFY(m_announced.contains("CanPlay"));
+    QVERIFY(!m_announced.contains("CanControl"));
+    // It never changes: true, with the controls enabled or not.
+    QProcess gdbus;
+    gdbus.start("gdbus",
+                {"call", "--session", "--dest", "org.mpris.MediaPlayer2.zandole", "--object-path",
+                 "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get",
+                 "org.mpris.MediaPlayer2.Player", "CanControl"});
+    while (!gdbus.waitForFinished(10))
+        QCoreApplication::processEvents();
+    QCOMPARE(QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(),
+             QStringLiteral("(<true>,)"));
+}
+
+void MprisTest::volumeFromTheControlsReachesNowPlaying() {
+    if (!m_bus)
+        QSKIP("no session bus");
+    startPaused(0);
+    NowAudio& now = MediaPlayerHelper::track();
+    QSignalSpy notified(&now, &NowAudio::VolumeChanged);
+    playerctl({"volume", "0.3"});
+    QTRY_COMPARE(now.Volume(), 30.0);
+    QCOMPARE(MediaPlayerHelper::player().Volume(), 0.3);
+    QCOMPARE(notified.size(), 1);
+
+    // A volume set through the now-playing state is not echoed back.
+    now.setVolume(80);
+    test::drainMediaEvents();
+    QCOMPARE(now.Volume(), 80.0);
+    QCOMPARE(notified.size(), 2);
+    now.setVolume(100);
+}
+
 void MprisTest::disabledButtonsDoNothing() {
     if (!m_bus)
         QSKIP("no session bus");
@@ -136,7 +227,7 @@ void MprisTest::disabledButtonsDoNothing() {
     controls.setIsPlayEnabled(false);
     playerctl({"next"});
     playerctl({"play"});
-    QTest::qWait(200);
+    test::drainMediaEvents();
     QCOMPARE(MediaPlayerHelper::playbackList()->CurrentItemIndex(), 0);
     QCOMPARE(MediaPlayerHelper::player().CurrentState(), MediaPlayerState::Paused);
     MediaPlayerHelper::InitializationPlayer(); // enables them again

@@ -156,7 +156,7 @@ void PlayerHelperTest::commandsDoNothingWhileClosed() {
     PlayerViewModel::ShuffleButton_Click(&on, nullptr);
     PlayerViewModel::RepeatButton_Click(&on, nullptr);
     PlayerViewModel::AddButton_Click(&on, nullptr);
-    QTest::qWait(100);
+    test::drainMediaEvents();
     QCOMPARE(MediaPlayerHelper::player().CurrentState(), MediaPlayerState::Closed);
     QVERIFY(!MediaPlayerHelper::track().Shuffle());
     QVERIFY(!MediaPlayerHelper::track().Repeat());
@@ -241,7 +241,7 @@ void PlayerHelperTest::repeatOneRestartsNearTheEnd() {
     MediaPlayerHelper::track().setThumbMax(duration);
     MediaPlayerHelper::track().setThumbValue(position);
     MediaPlayerHelperTestAccess::tick();
-    QTest::qWait(100);
+    test::drainMediaEvents();
     QCOMPARE(selected.size(), restarts ? 1 : 0);
     QCOMPARE(list->CurrentItemIndex(), 1);
 }
@@ -293,11 +293,11 @@ void PlayerHelperTest::laterInitializationsKeepOneTimerAndHandlers() {
     NowAudio& now = MediaPlayerHelper::track();
     MediaPlayerHelper::player().Play();
     QTRY_COMPARE(now.PlayIcon(), platform::OptionalText(playingIcon));
-    QTest::qWait(100);
+    test::drainMediaEvents();
     QSignalSpy changes(&now, &NowAudio::PlayIconChanged);
     MediaPlayerHelper::player().Pause(); // one state change
     QTRY_COMPARE(now.PlayIcon(), platform::OptionalText(notPlayingIcon));
-    QTest::qWait(200);
+    test::drainMediaEvents();
     QCOMPARE(changes.size(), 1);
 
     // The one timer still moves the display once a second.
@@ -346,7 +346,7 @@ void PlayerHelperTest::playDoesNothingWhileOpening() {
     PlayerViewModel::playButton_Click(nullptr, nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(MediaPlayerHelper::player().CurrentState(), MediaPlayerState::Paused,
                               5000);
-    QTest::qWait(200);
+    test::drainMediaEvents();
     QCOMPARE(MediaPlayerHelper::player().CurrentState(), MediaPlayerState::Paused);
 }
 

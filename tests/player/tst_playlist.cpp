@@ -49,6 +49,8 @@ private slots:
     void customPropertiesAreTyped();
     void sourceFailures_data();
     void sourceFailures();
+    void refusedSchemesFailTheirTrack();
+    void addressWithBlanksPlays();
     void playlistCapAndNotices_data();
     void playlistCapAndNotices();
     void storedFilePlaysWithoutAddress_data();
@@ -118,7 +120,7 @@ void PlaylistTest::startAt(const AudioTrackList& tracks, int index, bool play) {
 
 void PlaylistTest::pausePlayer() {
     MediaPlayerHelper::player().Pause();
-    QTest::qWait(20);
+    test::drainMediaEvents();
 }
 
 void PlaylistTest::customPropertiesAreTyped() {
@@ -139,25 +141,66 @@ void PlaylistTest::customPropertiesAreTyped() {
 
 void PlaylistTest::sourceFailures_data() {
     QTest::addColumn<platform::OptionalText>("address");
-    QTest::addColumn<bool>("fails");
-    QTest::newRow("absent") << platform::OptionalText() << true;
-    QTest::newRow("empty") << platform::OptionalText("") << true;
-    QTest::newRow("relative") << platform::OptionalText("music/track.mp3") << true;
-    QTest::newRow("http") << platform::OptionalText("http://127.0.0.1:9/a.mp3") << false;
-    QTest::newRow("file") << platform::OptionalText("file:///tmp/a.mp3") << false;
+    QTest::addColumn<QString>("location"); // empty: the source cannot be made
+    QTest::newRow("absent") << platform::OptionalText() << QString();
+    QTest::newRow("empty") << platform::OptionalText("") << QString();
+    QTest::newRow("relative") << platform::OptionalText("music/track.mp3") << QString();
+    // Only web addresses reach the player: no local file, no descriptor of the process.
+    QTest::newRow("file") << platform::OptionalText("file:///etc/passwd") << QString();
+    QTest::newRow("fd") << platform::OptionalText("fd://5") << QString();
+    QTest::newRow("fdclose") << platform::OptionalText("fdclose://5") << QString();
+    QTest::newRow("no host") << platform::OptionalText("http:///a.mp3") << QString();
+    QTest::newRow("http") << platform::OptionalText("http://127.0.0.1:9/a.mp3")
+                          << "http://127.0.0.1:9/a.mp3";
+    QTest::newRow("https") << platform::OptionalText("HTTPS://h/a.mp3") << "https://h/a.mp3";
+    // Read as a download reads them, and handed over encoded.
+    QTest::newRow("blank, bar, braces, stray percent")
+        << platform::OptionalText("http://h/a b|{c}%.mp3?x=1 2")
+        << "http://h/a%20b%7C%7Bc%7D%25.mp3?x=1%202";
+    QTest::newRow("escapes kept") << platform::OptionalText("http://h/%D0%B0%20b.mp3")
+                                  << "http://h/%D0%B0%20b.mp3";
 }
 
 void PlaylistTest::sourceFailures() {
     QFETCH(platform::OptionalText, address);
-    QFETCH(bool, fails);
-    bool failed = false;
+    QFETCH(QString, location);
     try {
-        platform::MediaSource::CreateFromUri(address);
+        const platform::MediaSourcePtr source = platform::MediaSource::CreateFromUri(address);
+        QVERIFY2(!location.isEmpty(), "the source was made");
+        QCOMPARE(source->Location(), location);
+        QVERIFY(!source->IsFile());
     } catch (const platform::MediaSourceError& error) {
-        failed = true;
+        QVERIFY2(location.isEmpty(), error.what());
         QVERIFY(QByteArray(error.what()).size() > 0);
     }
-    QCOMPARE(failed, fails);
+}
+
+void PlaylistTest::refusedSchemesFailTheirTrack() {
+    AudioTrackList tracks = httpTracks(4);
+    tracks[0]->url = QStringLiteral("fd://0");
+    tracks[2]->url = QStringLiteral("file:///etc/passwd");
+    auto relative = test::makeTrack("r", std::nullopt);
+    relative->file = std::make_shared<platform::StorageFile>(QStringLiteral("fdclose://5"));
+    tracks.append(relative);
+
+    MediaPlayerHelper::InitializationPlayer();
+    MediaPlayerHelper::SetPlayList(tracks);
+    QCOMPARE(MediaPlayerHelper::playbackList()->ItemCount(), 2);
+    QCOMPARE(m_notices.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(m_notices.at(i).glyph, errorIcon);
+    QCOMPARE(m_notices.last().text, QStringLiteral("Плейлист обновлен, добавлено 2 элементов"));
+}
+
+void PlaylistTest::addressWithBlanksPlays() {
+    const QString address = m_server->baseUrl() + QStringLiteral("/t/a b|{c}%.wav");
+    startAt({test::makeTrack("b", address)}, 0, false);
+    const auto item = MediaPlayerHelper::playbackList()->CurrentItem();
+    QTRY_VERIFY(item->Source()->Duration().has_value());
+    const auto requests = m_server->requests();
+    QVERIFY(!requests.empty());
+    // The server reads the path decoded: it is the one asked for.
+    QCOMPARE(requests.front().path, QByteArray("/t/a b|{c}%.wav"));
 }
 
 void PlaylistTest::playlistCapAndNotices_data() {
@@ -205,7 +248,7 @@ void PlaylistTest::playlistCapAndNotices() {
         const int first = failing.isEmpty() || failing.first() != 0 ? 0 : int(failing.size());
         QCOMPARE(properties.Text("trackid"), tracks.at(first)->aid);
     }
-    QTest::qWait(50);
+    test::drainMediaEvents();
     QCOMPARE(m_server->requests().size(), size_t(0));
 }
 
@@ -314,7 +357,7 @@ void PlaylistTest::changeToNoItemStopsTheControls() {
     MediaPlayerHelper::InitializationPlayer(); // empties the list: no current item
     QTRY_COMPARE(controls.Current().title, QString());
     QCOMPARE(controls.Current().status, platform::MediaPlaybackStatus::Stopped);
-    QTest::qWait(50);
+    test::drainMediaEvents();
     QCOMPARE(now.Title(), platform::OptionalText("Title s0"));
 }
 

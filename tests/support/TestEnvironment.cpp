@@ -1,11 +1,15 @@
 #include "TestEnvironment.h"
 
 #include "platform/ApplicationData.h"
+#include "platform/BackgroundDownloader.h"
 #include "platform/PasswordVault.h"
 
 namespace test {
 
 TestEnvironment::TestEnvironment() {
+    // The transfer service keeps the registry path of its folders: a new one reads the
+    // new folders.
+    platform::BackgroundDownloader::Shutdown();
     qputenv("ZANDOLE_LOCAL_FOLDER", localFolder().toUtf8());
     qputenv("ZANDOLE_DATA_DIR", (path() + "/data").toUtf8());
     qputenv("ZANDOLE_MUSIC_DIR", musicFolder().toUtf8());
@@ -15,6 +19,9 @@ TestEnvironment::TestEnvironment() {
 }
 
 TestEnvironment::~TestEnvironment() {
+    // Before the folder goes: a service left running would write its registry (and so
+    // make the folder again) after it.
+    platform::BackgroundDownloader::Shutdown();
     platform::ApplicationData::Reset();
     platform::PasswordVault::SetCurrent(nullptr);
 }

@@ -9,6 +9,9 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 export HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-exec dbus-run-session -- bash -c '
+# Not exec: the shell stays to run its EXIT trap once the session has ended.
+status=0
+dbus-run-session -- bash -c '
     printf "zandole-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-    exec "$@"' keyring "$@"
+    exec "$@"' keyring "$@" || status=$?
+exit "$status"
