@@ -18,8 +18,6 @@ namespace Zandole {
 // background. It is also the root object the QML views reach as the singleton "App".
 class App : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(QObject* window READ windowObject CONSTANT)
     Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
     Q_PROPERTY(QObject* navigation READ navigationObject CONSTANT)
@@ -71,6 +69,18 @@ private:
     std::vector<std::unique_ptr<platform::Frame>> m_frames;
     std::atomic<int> m_reliefCount{0};
     static inline App* s_current = nullptr;
+};
+
+// The QML singleton "App" is the one App the process made (the engine would otherwise
+// make a second one with its default constructor).
+struct AppForeign {
+    Q_GADGET
+    QML_FOREIGN(Zandole::App)
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+
+public:
+    static App* create(QQmlEngine* engine, QJSEngine* script) { return App::create(engine, script); }
 };
 
 } // namespace Zandole

@@ -7,6 +7,7 @@ ApplicationWindow {
     id: window
     objectName: "MainWindow"
     readonly property var appWindow: App.window
+    readonly property bool appIsDark: App.clrTest
     width: 1100
     height: 720
     minimumWidth: appWindow.minimumWidth

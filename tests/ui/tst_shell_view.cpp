@@ -37,7 +37,10 @@ void ShellViewTest::shellWithStoredAccount() {
     App app;
     test::ViewHarness views;
     QVERIFY(views.loadMainWindow());
+    // The views reach this App, not one of their own.
+    QCOMPARE(App::Current(), &app);
     app.OnLaunched(QString());
+    QTRY_VERIFY(views.window()->property("appIsDark").toBool());
     QTRY_VERIFY(qobject_cast<MainPage*>(platform::Window::Current().Content()->Content()));
     QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
     QCOMPARE(views.textOf("TitlePage"), QStringLiteral("МОИ АУДИОЗАПИСИ"));
