@@ -11,6 +11,11 @@ Item {
     required property var page
     objectName: "DownloadsPage"
 
+    Rectangle {
+        anchors.fill: parent
+        color: Universal.background
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 12

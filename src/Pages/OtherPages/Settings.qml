@@ -10,6 +10,11 @@ Item {
     required property var page
     objectName: "Settings"
 
+    Rectangle {
+        anchors.fill: parent
+        color: Universal.background
+    }
+
     component SectionTitle: Label {
         Layout.topMargin: 16
         font.pixelSize: 18
