@@ -296,6 +296,16 @@ void DownloadsPageTest::view() {
     running().at(0)->setPercent(80);
     views.settle();
     QCOMPARE(views.textOf("DownloadPercent"), QStringLiteral("ЗАГРУЗКА... 80%"));
+
+    // The first row's cancel button cancels that record.
+    const AudioTracksPtr first = running().at(0);
+    QQuickItem* cancel = views.find("DownloadCancle");
+    QTest::mouseClick(views.window(), Qt::LeftButton, {},
+                      cancel->mapToScene(QPointF(cancel->width() / 2, cancel->height() / 2)).toPoint());
+    QTRY_COMPARE(running().count(), 2);
+    QVERIFY(!running().contains(first));
+    QCOMPARE(first->DownloadStatus(), BackgroundTransferStatus::Canceled);
+    QCOMPARE(views.textOf("TitleDownloadCount"), QStringLiteral("Всего активных загрузок (2)"));
     running().clear();
     views.settle();
     QCOMPARE(views.textOf("TitleDownloadCount"), noDownloads);

@@ -399,6 +399,14 @@ void SettingsPageTest::view() {
     QTRY_VERIFY(views.find("LastFmAuth")->isVisible());
     QVERIFY(!views.find("LastFmName")->isVisible());
     QCOMPARE(settings().boolValue(QStringLiteral("scrobble")), std::optional<bool>(false));
+
+    QSignalSpy notices(&NotifyChannel::NotifyContext(), &NotifyElement::NotifyTextChanged);
+    QQuickItem* clear = views.find("ClearLocalButton");
+    QTest::mouseClick(views.window(), Qt::LeftButton, {},
+                      clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
+    QTRY_COMPARE(notices.count(), 1);
+    QCOMPARE(NotifyChannel::NotifyContext().NotifyText(), platform::OptionalText(Settings::clearedText));
+    views.settle();
     VIEW_VERIFY_NO_WARNINGS();
 }
 
