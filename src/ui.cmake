@@ -24,7 +24,7 @@ qt_add_qml_module(ui
     OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/Zandole
     QML_FILES ${ui_qml}
     SOURCES ${ui_sources})
-target_include_directories(ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 # The generated type registration includes each header by its bare name.
 set(ui_header_dirs)
 foreach(source ${ui_sources})
