@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
-#include <mpv/client.h>
+#include "MpvLibrary.h"
 #include <optional>
 
 namespace platform {
@@ -73,7 +73,7 @@ public:
 namespace {
 
 void setOption(mpv_handle* mpv, const char* name, const QByteArray& value) {
-    mpv_set_option_string(mpv, name, value.constData());
+    MpvLibrary::get().set_option_string(mpv, name, value.constData());
 }
 
 enum ObservedProperty : uint64_t {
@@ -107,7 +107,7 @@ std::optional<MediaPlaybackStatus> transportStatusOf(MediaPlayerState state) {
 } // namespace
 
 MediaPlayer::MediaPlayer() {
-    m_mpv = mpv_create();
+    m_mpv = MpvLibrary::get().create();
     if (!m_mpv)
         qFatal("the media player could not be created");
     setOption(m_mpv, "config", "no");
@@ -129,12 +129,12 @@ MediaPlayer::MediaPlayer() {
         setOption(m_mpv, "ao", output);
     if (qgetenv("ZANDOLE_AUDIO_UNTIMED") == "1")
         setOption(m_mpv, "ao-null-untimed", "yes");
-    if (mpv_initialize(m_mpv) < 0)
+    if (MpvLibrary::get().initialize(m_mpv) < 0)
         qFatal("the media player could not be started");
-    mpv_observe_property(m_mpv, PauseProperty, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, CachePauseProperty, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_mpv, TimeProperty, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, DurationProperty, "duration", MPV_FORMAT_DOUBLE);
+    MpvLibrary::get().observe_property(m_mpv, PauseProperty, "pause", MPV_FORMAT_FLAG);
+    MpvLibrary::get().observe_property(m_mpv, CachePauseProperty, "paused-for-cache", MPV_FORMAT_FLAG);
+    MpvLibrary::get().observe_property(m_mpv, TimeProperty, "time-pos", MPV_FORMAT_DOUBLE);
+    MpvLibrary::get().observe_property(m_mpv, DurationProperty, "duration", MPV_FORMAT_DOUBLE);
 
     // The controls exist before the first event can reach them, so no thread ever has
     // to wait for another one to make them.
@@ -143,11 +143,11 @@ MediaPlayer::MediaPlayer() {
 
     m_pump = new MediaEventPump(this);
     m_pump->moveToThread(MediaEventThread::Context()->thread());
-    mpv_set_wakeup_callback(m_mpv, &MediaPlayer::onWakeup, this);
+    MpvLibrary::get().set_wakeup_callback(m_mpv, &MediaPlayer::onWakeup, this);
 }
 
 MediaPlayer::~MediaPlayer() {
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
+    MpvLibrary::get().set_wakeup_callback(m_mpv, nullptr, nullptr);
     {
         std::lock_guard lock(m_sourceMutex);
         QObject::disconnect(m_sourceConnection);
@@ -163,7 +163,7 @@ MediaPlayer::~MediaPlayer() {
     else
         delete pump;
     m_smtc.reset();
-    mpv_terminate_destroy(m_mpv);
+    MpvLibrary::get().terminate_destroy(m_mpv);
 }
 
 void MediaPlayer::onWakeup(void* data) {
@@ -227,7 +227,7 @@ void MediaPlayer::Pause() {
 
 void MediaPlayer::setPauseProperty(bool paused) {
     int flag = paused ? 1 : 0;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    MpvLibrary::get().set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MediaPlayer::setPosition(double seconds) {
@@ -237,7 +237,7 @@ void MediaPlayer::setPosition(double seconds) {
     const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
     m_seekRequested.store(true);
     m_position.store(seconds);
-    mpv_command_async(m_mpv, seekCommand, args);
+    MpvLibrary::get().command_async(m_mpv, seekCommand, args);
 }
 
 void MediaPlayer::setVolume(double value) {
@@ -245,7 +245,7 @@ void MediaPlayer::setVolume(double value) {
     if (m_volume.exchange(value) == value)
         return;
     double percent = value * 100.0;
-    mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+    MpvLibrary::get().set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &percent);
     m_smtc->changed({QStringLiteral("Volume")});
     MediaEventThread::Post([this, pump = QPointer<QObject>(m_pump)] {
         if (pump)
@@ -270,7 +270,7 @@ void MediaPlayer::openItem(const MediaPlaybackItemPtr& item) {
         m_position.store(0);
         m_duration.store(0);
         const char* args[] = {"stop", nullptr};
-        mpv_command(m_mpv, args);
+        MpvLibrary::get().command(m_mpv, args);
         updateState();
         return;
     }
@@ -278,7 +278,7 @@ void MediaPlayer::openItem(const MediaPlaybackItemPtr& item) {
         const char* args[] = {"seek", "0", "absolute", nullptr};
         m_seekRequested.store(true);
         m_position.store(0);
-        mpv_command(m_mpv, args);
+        MpvLibrary::get().command(m_mpv, args);
         return;
     }
     m_fileLoaded = false;
@@ -289,7 +289,7 @@ void MediaPlayer::openItem(const MediaPlaybackItemPtr& item) {
     // The argument form: the location is never parsed as a command or options.
     const char* args[] = {"loadfile", location.constData(), "replace", nullptr};
     mpv_node result;
-    if (mpv_command_ret(m_mpv, args, &result) < 0) {
+    if (MpvLibrary::get().command_ret(m_mpv, args, &result) < 0) {
         m_expectedId = -1;
         m_failed = true;
         updateState();
@@ -304,14 +304,14 @@ void MediaPlayer::openItem(const MediaPlaybackItemPtr& item) {
                 m_expectedId = result.u.list->values[i].u.int64;
         }
     }
-    mpv_free_node_contents(&result);
+    MpvLibrary::get().free_node_contents(&result);
     updateState();
 }
 
 void MediaPlayer::drainEvents() {
     m_drainPosted.store(false);
     while (true) {
-        mpv_event* event = mpv_wait_event(m_mpv, 0);
+        mpv_event* event = MpvLibrary::get().wait_event(m_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {
@@ -324,7 +324,7 @@ void MediaPlayer::drainEvents() {
             if (m_startedId == m_expectedId && m_expectedId >= 0) {
                 m_fileLoaded = true;
                 double duration = 0;
-                if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
+                if (MpvLibrary::get().get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
                     setDurationValue(duration);
                 updateState();
                 emit MediaOpened();
@@ -353,7 +353,7 @@ void MediaPlayer::drainEvents() {
             if (m_seekRequested.exchange(false)) {
                 // Property changes arrive batched; read the position the seek reached.
                 double position = 0;
-                if (mpv_get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
+                if (MpvLibrary::get().get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0)
                     m_position.store(std::max(position, 0.0));
                 emit Seeked();
             }
