@@ -67,10 +67,11 @@ std::optional<QString> MemoryPasswordVault::Retrieve(const QString& resource,
     return *it;
 }
 
-void MemoryPasswordVault::Add(const QString& resource, const QString& userName,
+bool MemoryPasswordVault::Add(const QString& resource, const QString& userName,
                               const QString& password) {
     std::lock_guard lock(m_mutex);
     m_entries.insert(entryKey(resource, userName), password);
+    return false;
 }
 
 void MemoryPasswordVault::Remove(const QString& resource, const QString& userName) {
@@ -111,17 +112,17 @@ std::optional<QString> KeychainPasswordVault::Retrieve(const QString& resource,
     return m_memory.Retrieve(resource, userName);
 }
 
-void KeychainPasswordVault::Add(const QString& resource, const QString& userName,
+bool KeychainPasswordVault::Add(const QString& resource, const QString& userName,
                                 const QString& password) {
     if (!isUsingMemoryFallback()) {
         QKeychain::WritePasswordJob job(resource);
         job.setKey(userName);
         job.setTextData(password);
         if (runJob(job) == KeyringAnswer::Done)
-            return;
+            return true;
         fallBack();
     }
-    m_memory.Add(resource, userName, password);
+    return m_memory.Add(resource, userName, password);
 }
 
 void KeychainPasswordVault::Remove(const QString& resource, const QString& userName) {

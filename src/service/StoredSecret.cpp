@@ -17,8 +17,10 @@ platform::OptionalText StoredSecret::read() const {
     auto legacy = settings.textValue(m_legacyKey);
     if (!legacy)
         return std::nullopt;
-    vault.Add(kVaultResource, m_vaultUser, *legacy);
-    settings.remove(m_legacyKey);
+    // The older setting goes only once the store keeps the secret beyond this run:
+    // with the keyring unavailable, removing it would lose the account at the next start.
+    if (vault.Add(kVaultResource, m_vaultUser, *legacy))
+        settings.remove(m_legacyKey);
     return legacy;
 }
 

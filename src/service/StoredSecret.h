@@ -8,7 +8,8 @@ namespace SDK {
 
 // One secret in the credential store, with the older local setting that earlier
 // versions kept it under. Reading moves a value found only under the older setting
-// into the store, once.
+// into the store, once: the older setting is removed only when the store keeps the
+// secret beyond this run (not when it fell back to memory).
 class StoredSecret {
 public:
     StoredSecret(QString vaultUser, QString legacySettingKey);

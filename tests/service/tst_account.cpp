@@ -32,8 +32,8 @@ private slots:
 
     void nothingStoredLoadsAbsent();
     void saveLoadClear();
-    void legacyTokenMovesIntoVault();
-    void legacyLastKeyMovesIntoVault();
+    void legacySecretMovesIntoKeyring_data();
+    void legacySecretMovesIntoKeyring();
     void getData_data();
     void getData();
     void lastFmDefaults();
@@ -70,26 +70,41 @@ void AccountTest::saveLoadClear() {
     QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"));
 }
 
-void AccountTest::legacyTokenMovesIntoVault() {
-    settings().setText("token", "old-token");
-    settings().setText("userid", "7");
-    UserData::UserDataLocalLoad();
-    QCOMPARE(UserData::accessToken(), OptionalText("old-token"));
-    QCOMPARE(UserData::userId(), OptionalText("7"));
-    QVERIFY(!settings().contains("token"));
-    QCOMPARE(platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"),
-             OptionalText("old-token"));
-    // A second load finds it in the vault.
-    UserData::UserDataLocalLoad();
-    QCOMPARE(UserData::accessToken(), OptionalText("old-token"));
+void AccountTest::legacySecretMovesIntoKeyring_data() {
+    QTest::addColumn<QString>("legacyKey");
+    QTest::addColumn<QString>("vaultUser");
+    QTest::newRow("access token") << "token"
+                                  << "access_token";
+    QTest::newRow("Last.fm session key") << "last_key"
+                                         << "lastfm_session_key";
 }
 
-void AccountTest::legacyLastKeyMovesIntoVault() {
-    settings().setText("last_key", "old-session");
-    LastFmAcc account;
-    QCOMPARE(account.key(), QString("old-session"));
-    QVERIFY(!settings().contains("last_key"));
-    QCOMPARE(LastFmAcc().key(), QString("old-session"));
+// Run bare (no session bus) the keyring falls back to memory and the older setting must
+// stay, or the next start would have no account; run through with-keyring.sh the
+// Secret Service takes the secret and the older setting goes.
+void AccountTest::legacySecretMovesIntoKeyring() {
+    QFETCH(QString, legacyKey);
+    QFETCH(QString, vaultUser);
+    const bool keyring = !qEnvironmentVariableIsEmpty("ZANDOLE_EXPECT_KEYRING");
+    auto vault = std::make_shared<platform::KeychainPasswordVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->Remove(kVaultResource, vaultUser);
+    settings().setText(legacyKey, "old-secret");
+    settings().setText("userid", "7");
+
+    const auto load = [&] {
+        UserData::UserDataLocalLoad();
+        return legacyKey == "token" ? UserData::accessToken().value_or(QString())
+                                    : LastFmAcc().key();
+    };
+    QCOMPARE(load(), QString("old-secret"));
+    QCOMPARE(vault->isUsingMemoryFallback(), !keyring);
+    QCOMPARE(settings().contains(legacyKey), !keyring);
+    // The next run (a fresh store over the same keyring and settings) still has it.
+    platform::PasswordVault::SetCurrent(std::make_shared<platform::KeychainPasswordVault>());
+    settings().reload();
+    QCOMPARE(load(), QString("old-secret"));
+    platform::PasswordVault::Current().Remove(kVaultResource, vaultUser);
 }
 
 void AccountTest::getData_data() {
