@@ -10,6 +10,7 @@ namespace {
 
 std::mutex currentMutex;
 std::shared_ptr<PasswordVault> currentVault;
+quint64 currentGeneration = 0;
 
 QString entryKey(const QString& resource, const QString& userName) {
     return resource + QChar(0x1f) + userName;
@@ -56,6 +57,12 @@ PasswordVault& PasswordVault::Current() {
 void PasswordVault::SetCurrent(std::shared_ptr<PasswordVault> vault) {
     std::lock_guard lock(currentMutex);
     currentVault = std::move(vault);
+    ++currentGeneration;
+}
+
+quint64 PasswordVault::Generation() {
+    std::lock_guard lock(currentMutex);
+    return currentGeneration;
 }
 
 std::optional<QString> MemoryPasswordVault::Retrieve(const QString& resource,

@@ -24,6 +24,9 @@ public:
     // The process-wide vault: the system keyring unless a test installed another.
     static PasswordVault& Current();
     static void SetCurrent(std::shared_ptr<PasswordVault> vault);
+    // Changes whenever SetCurrent installs a vault, so that values kept from the
+    // previous one can be told apart.
+    static quint64 Generation();
 };
 
 // Secrets held in memory for the life of the process only.

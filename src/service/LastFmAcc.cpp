@@ -11,9 +11,8 @@ namespace {
 const QString kNameSetting = QStringLiteral("last_name");
 const QString kSigSetting = QStringLiteral("api_sig");
 
-const StoredSecret& sessionKeySecret() {
-    static const StoredSecret secret(QStringLiteral("lastfm_session_key"),
-                                     QStringLiteral("last_key"));
+KeptSecret& sessionKeySecret() {
+    static KeptSecret secret(QStringLiteral("lastfm_session_key"), QStringLiteral("last_key"));
     return secret;
 }
 
@@ -41,8 +40,12 @@ void LastFmAcc::setName(const QString& value) {
     notify(QStringLiteral("name"), &LastFmAcc::nameChanged);
 }
 
+void LastFmAcc::LoadKey() {
+    sessionKeySecret().load();
+}
+
 QString LastFmAcc::key() const {
-    return sessionKeySecret().read().value_or(QString());
+    return sessionKeySecret().value().value_or(QString());
 }
 
 void LastFmAcc::setKey(const QString& value) {

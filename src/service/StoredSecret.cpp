@@ -34,4 +34,34 @@ void StoredSecret::write(const platform::OptionalText& value) const {
     platform::ApplicationData::Current().LocalSettingsContainer().remove(m_legacyKey);
 }
 
+KeptSecret::KeptSecret(QString vaultUser, QString legacySettingKey)
+    : m_secret(std::move(vaultUser), std::move(legacySettingKey)) {}
+
+bool KeptSecret::isKept() const {
+    return m_kept && m_generation == platform::PasswordVault::Generation();
+}
+
+void KeptSecret::load() {
+    std::lock_guard lock(m_mutex);
+    if (isKept())
+        return;
+    m_generation = platform::PasswordVault::Generation();
+    m_value = m_secret.read();
+    m_kept = true;
+}
+
+platform::OptionalText KeptSecret::value() {
+    load();
+    std::lock_guard lock(m_mutex);
+    return m_value;
+}
+
+void KeptSecret::write(const platform::OptionalText& value) {
+    std::lock_guard lock(m_mutex);
+    m_secret.write(value);
+    m_generation = platform::PasswordVault::Generation();
+    m_value = value && !value->isEmpty() ? value : std::nullopt;
+    m_kept = true;
+}
+
 } // namespace SDK

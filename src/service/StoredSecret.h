@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <QString>
+#include <mutex>
 
 namespace SDK {
 
@@ -21,6 +22,30 @@ public:
 private:
     QString m_vaultUser;
     QString m_legacyKey;
+};
+
+// A StoredSecret whose value is read from the store once and then kept: the keyring
+// answers over D-Bus and may take seconds, so callers that must not wait (a timer, a
+// property getter) read the kept value. Writes go through to the store and the kept
+// value. A vault installed later (tests) is read afresh. Thread-safe.
+class KeptSecret {
+public:
+    KeptSecret(QString vaultUser, QString legacySettingKey);
+
+    // Reads the store now unless the value is already kept.
+    void load();
+    // The kept value; reads the store only when nothing was loaded yet.
+    platform::OptionalText value();
+    void write(const platform::OptionalText& value);
+
+private:
+    bool isKept() const;
+
+    StoredSecret m_secret;
+    std::mutex m_mutex;
+    bool m_kept = false;
+    quint64 m_generation = 0;
+    platform::OptionalText m_value;
 };
 
 // Resource name of the application's entries in the credential store.

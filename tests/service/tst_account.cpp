@@ -12,6 +12,17 @@ using namespace SDK;
 using platform::OptionalText;
 
 namespace {
+
+// The in-memory store, counting how often it is asked.
+class CountingVault : public platform::MemoryPasswordVault {
+public:
+    std::optional<QString> Retrieve(const QString& resource, const QString& userName) override {
+        ++reads;
+        return MemoryPasswordVault::Retrieve(resource, userName);
+    }
+    int reads = 0;
+};
+
 platform::LocalSettings& settings() {
     return platform::ApplicationData::Current().LocalSettingsContainer();
 }
@@ -39,6 +50,7 @@ private slots:
     void lastFmDefaults();
     void lastFmClearOrderKeepsSig();
     void lastFmEveryAssignmentNotifies();
+    void sessionKeyIsReadOnceAndWrittenThrough();
 
 private:
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -175,6 +187,24 @@ void AccountTest::lastFmEveryAssignmentNotifies() {
     QCOMPARE(second.name(), QString("same"));
     first.setScrobble(true);
     QCOMPARE(settings().boolValue(LastFmAcc::kScrobbleSetting), std::optional<bool>(true));
+}
+
+void AccountTest::sessionKeyIsReadOnceAndWrittenThrough() {
+    auto vault = std::make_shared<CountingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->Add(kVaultResource, "lastfm_session_key", "k1");
+    UserData::UserDataLocalLoad();
+    const int readsAtLaunch = vault->reads;
+    // What the player's timer and the views do: read the key again and again.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(LastFmAcc().key(), QString("k1"));
+    LastFmAcc account;
+    account.setKey("k2");
+    QCOMPARE(LastFmAcc().key(), QString("k2"));
+    QCOMPARE(vault->Retrieve(kVaultResource, "lastfm_session_key"), OptionalText("k2"));
+    account.setKey("");
+    QCOMPARE(LastFmAcc().key(), QString(""));
+    QCOMPARE(vault->reads, readsAtLaunch + 1); // only the check just above
 }
 
 QTEST_GUILESS_MAIN(AccountTest)
