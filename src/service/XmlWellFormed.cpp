@@ -22,27 +22,38 @@ using Byte = unsigned char;
 
 enum class Scan { WellFormed, AskExpat };
 
-// Byte classes in character data and attribute values.
-enum : Byte { Plain = 0, Special = 1 };
+// Byte tables: what may go on unchecked in character data, in attribute values, and
+// in names.
+enum Table : Byte { ContentPlain = 1, AttributePlain = 2, NameStart = 4, NameChar = 8 };
 
-constexpr std::array<Byte, 256> makeClasses() {
-    std::array<Byte, 256> classes{};
-    for (int c = 0; c < 0x20; ++c)
-        classes[c] = Special;
-    classes['\t'] = classes['\n'] = classes['\r'] = Plain;
-    for (int c = 0x80; c < 0x100; ++c)
-        classes[c] = Special;
-    classes['<'] = classes['&'] = classes[']'] = classes['"'] = classes['\''] = Special;
-    return classes;
+constexpr std::array<Byte, 256> makeTable() {
+    std::array<Byte, 256> table{};
+    for (int c = 0x20; c < 0x80; ++c)
+        table[c] = ContentPlain | AttributePlain;
+    for (const int c : {'\t', '\n', '\r'})
+        table[c] = ContentPlain | AttributePlain;
+    for (const int c : {'<', '&', ']'})
+        table[c] &= Byte(~ContentPlain);
+    for (const int c : {'<', '&', '"', '\''})
+        table[c] &= Byte(~AttributePlain);
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[c] |= NameStart | NameChar;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[c] |= NameStart | NameChar;
+    for (const int c : {'_', ':'})
+        table[c] |= NameStart | NameChar;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] |= NameChar;
+    for (const int c : {'-', '.'})
+        table[c] |= NameChar;
+    return table;
 }
-constexpr std::array<Byte, 256> byteClass = makeClasses();
+constexpr std::array<Byte, 256> byteTable = makeTable();
 
-bool isNameStart(Byte c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+bool has(Byte c, Table kind) {
+    return (byteTable[c] & kind) != 0;
 }
-bool isNameChar(Byte c) {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+
 bool isSpace(Byte c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -90,9 +101,9 @@ private:
     // Name, ASCII only.
     bool name(std::string_view* out = nullptr) {
         const Byte* start = m_p;
-        if (m_p == m_end || !isNameStart(*m_p))
+        if (m_p == m_end || !has(*m_p, NameStart))
             return false;
-        while (++m_p < m_end && isNameChar(*m_p)) {
+        while (++m_p < m_end && has(*m_p, NameChar)) {
         }
         if (m_p < m_end && *m_p >= 0x80)
             return false;
@@ -170,6 +181,10 @@ private:
     bool multiByteChar() {
         const size_t left = size_t(m_end - m_p);
         const Byte c = m_p[0];
+        if (c >= 0xC2 && c <= 0xDF && left >= 2 && (m_p[1] & 0xC0) == 0x80) {
+            m_p += 2;
+            return true;
+        }
         auto cont = [&](size_t i) { return i < left && (m_p[i] & 0xC0) == 0x80; };
         if (c >= 0xC2 && c <= 0xDF) {
             if (!cont(1))
@@ -206,13 +221,10 @@ private:
             const Byte c = *m_p;
             if (c == Byte(terminator[0]) && startsWith(terminator))
                 return true;
-            if (c >= 0x80) {
-                if (!multiByteChar())
-                    return false;
-            } else if (c < 0x20 && !isSpace(c)) {
-                return false;
-            } else {
+            if (has(c, AttributePlain) || c == '<' || c == '&' || c == '"' || c == '\'') {
                 ++m_p;
+            } else if (c < 0x80 || !multiByteChar()) {
+                return false;
             }
         }
         return false;
@@ -267,7 +279,7 @@ private:
         const Byte quote = *m_p++;
         while (m_p < m_end) {
             const Byte c = *m_p;
-            if (byteClass[c] == Plain) {
+            if (has(c, AttributePlain)) {
                 ++m_p;
                 continue;
             }
@@ -281,8 +293,8 @@ private:
             } else if (c >= 0x80) {
                 if (!multiByteChar())
                     return false;
-            } else if (c == '"' || c == '\'' || c == ']') {
-                ++m_p;
+            } else if (c == '"' || c == '\'') {
+                ++m_p; // the other quote
             } else {
                 return false; // '<' or a control character
             }
@@ -329,15 +341,15 @@ private:
         open.push_back(tagName);
         while (m_p < m_end) {
             const Byte c = *m_p;
-            if (byteClass[c] == Plain) {
+            if (has(c, ContentPlain)) {
                 ++m_p;
                 continue;
             }
-            switch (c) {
-            case '<':
+            if (c == '<') {
                 if (m_end - m_p < 2)
                     return false;
-                if (m_p[1] == '/') {
+                switch (m_p[1]) {
+                case '/': {
                     m_p += 2;
                     std::string_view closing;
                     if (!name(&closing) || closing != open.back())
@@ -348,37 +360,36 @@ private:
                     open.pop_back();
                     if (open.empty())
                         return true;
-                } else if (startsWith("<!--")) {
-                    if (!comment())
+                    break;
+                }
+                case '!':
+                    if (startsWith("<!--")) {
+                        if (!comment())
+                            return false;
+                    } else if (startsWith("<![CDATA[")) {
+                        m_p += 9;
+                        if (!charsUntil("]]>"))
+                            return false;
+                        m_p += 3;
+                    } else {
                         return false;
-                } else if (startsWith("<![CDATA[")) {
-                    m_p += 9;
-                    if (!charsUntil("]]>"))
-                        return false;
-                    m_p += 3;
-                } else {
+                    }
+                    break;
+                default:
                     if (!startTag(tagName, empty))
                         return false;
                     if (!empty)
                         open.push_back(tagName);
                 }
-                break;
-            case '&':
+            } else if (c == '&') {
                 if (!reference())
                     return false;
-                break;
-            case ']':
+            } else if (c == ']') {
                 if (startsWith("]]>"))
                     return false;
                 ++m_p;
-                break;
-            case '"':
-            case '\'':
-                ++m_p;
-                break;
-            default:
-                if (c < 0x80 || !multiByteChar())
-                    return false;
+            } else if (c < 0x80 || !multiByteChar()) {
+                return false;
             }
         }
         return false;
