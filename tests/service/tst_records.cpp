@@ -1,11 +1,13 @@
 #include "service/AudioTracks.h"
 #include "service/Constants.h"
 #include "service/Lists.h"
+#include "service/XmlExtractHelper.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtConcurrent>
 #include <QtTest>
+#include <thread>
 
 using namespace SDK::Data;
 using platform::BackgroundTransferStatus;
@@ -20,6 +22,7 @@ private slots:
     void noHandlerOnlyStores();
     void sharedRecordShowsChangeEverywhere();
     void recordsMadeOnWorkersBelongToUiThread();
+    void recordsDroppedOnWorkersDieOnUiThread();
     void listsStartEmpty();
     void activeDownloadsEmitsPreciseRowSignals();
     void constants();
@@ -95,6 +98,36 @@ void RecordsTest::sharedRecordShowsChangeEverywhere() {
 void RecordsTest::recordsMadeOnWorkersBelongToUiThread() {
     auto track = QtConcurrent::run([] { return std::make_shared<AudioTracks>(); }).result();
     QCOMPARE(track->thread(), QCoreApplication::instance()->thread());
+}
+
+void RecordsTest::recordsDroppedOnWorkersDieOnUiThread() {
+    // A page's worker parses a reply and drops the list there (the page went away).
+    std::mutex mutex;
+    QList<QThread*> destroyedOn;
+    const QString reply = "<response><audio><aid>1</aid><owner_id>2</owner_id><artist/><title/>"
+                          "<duration>1</duration><url/></audio></response>";
+    std::thread worker([&] {
+        auto tracks = SDK::XmlExtractHelper::AudioExtract(reply);
+        for (const auto& track : *tracks)
+            QObject::connect(
+                track.get(), &QObject::destroyed, track.get(),
+                [&] {
+                    std::lock_guard lock(mutex);
+                    destroyedOn << QThread::currentThread();
+                },
+                Qt::DirectConnection);
+    });
+    worker.join();
+    {
+        std::lock_guard lock(mutex);
+        QVERIFY2(destroyedOn.isEmpty(), "deleted on the worker");
+    }
+    QTRY_COMPARE(destroyedOn.size(), 1);
+    QCOMPARE(destroyedOn.at(0), QThread::currentThread());
+
+    // Dropped on its own thread it goes at once.
+    QPointer<AudioTracks> record = AudioTracks::create().get();
+    QVERIFY(record.isNull());
 }
 
 void RecordsTest::listsStartEmpty() {
