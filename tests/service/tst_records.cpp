@@ -4,6 +4,7 @@
 #include "service/XmlExtractHelper.h"
 
 #include <QAbstractItemModelTester>
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QtConcurrent>
 #include <QtTest>
@@ -25,6 +26,8 @@ private slots:
     void recordsDroppedOnWorkersDieOnUiThread();
     void listsStartEmpty();
     void activeDownloadsEmitsPreciseRowSignals();
+    void recordsReachScriptOwnedByCpp();
+    void rowsExposeMembersAsRoles();
     void constants();
 };
 
@@ -161,6 +164,53 @@ void RecordsTest::activeDownloadsEmitsPreciseRowSignals() {
     downloads.clear();
     QCOMPARE(reset.count(), 0);
     QCOMPARE(downloads.count(), 0);
+}
+
+void RecordsTest::recordsReachScriptOwnedByCpp() {
+    Data::TrackCollection tracks;
+    QJSEngine::setObjectOwnership(&tracks, QJSEngine::CppOwnership);
+    auto record = AudioTracks::create();
+    record->title = "t";
+    tracks.append(record);
+    QPointer<AudioTracks> watched = record.get();
+    QJSEngine engine;
+    engine.globalObject().setProperty("tracks", engine.newQObject(&tracks));
+    const QJSValue title = engine.evaluate("(function() { var r = tracks.get(0); return r.title; })()");
+    QCOMPARE(title.toString(), QString("t"));
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(!watched.isNull(), "the garbage collector deleted a record the list owns");
+    QCOMPARE(QJSEngine::objectOwnership(record.get()), QJSEngine::CppOwnership);
+}
+
+void RecordsTest::rowsExposeMembersAsRoles() {
+    Data::TrackCollection tracks;
+    QAbstractItemModelTester tester(&tracks);
+    auto record = AudioTracks::create();
+    record->title = "Title";
+    record->artist = "Artist";
+    tracks.append(record);
+    tracks.append(record); // one record in two rows
+    const QHash<int, QByteArray> names = tracks.roleNames();
+    const auto role = [&](const QByteArray& name) { return names.key(name, -1); };
+    const QModelIndex first = tracks.index(0);
+    QCOMPARE(tracks.data(first, role("title")).toString(), QString("Title"));
+    QCOMPARE(tracks.data(first, role("artist")).toString(), QString("Artist"));
+    QVERIFY(tracks.data(first, role("url")).isNull()); // absent stays absent
+    QCOMPARE(tracks.data(first, role("Focused")).toBool(), true);
+
+    QSignalSpy changed(&tracks, &QAbstractItemModel::dataChanged);
+    record->setPercent(42);
+    QCOMPARE(changed.count(), 2);
+    for (const auto& args : changed)
+        QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{role("Percent")});
+    QCOMPARE(tracks.data(tracks.index(1), role("Percent")).toDouble(), 42.0);
+
+    // Out of the list, its changes are no longer the list's.
+    tracks.clear();
+    changed.clear();
+    record->setPercent(1);
+    QCOMPARE(changed.count(), 0);
 }
 
 void RecordsTest::constants() {
