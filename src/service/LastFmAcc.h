@@ -13,6 +13,11 @@ namespace SDK {
 // It is read once (LoadKey, which the launch's UserData::UserDataLocalLoad calls) and
 // kept; setKey writes through. So `key` never waits on the store and is safe in the
 // player's timer and in property bindings.
+//
+// No member throws (they are Qt-facing): a store that cannot be read gives the value
+// of "nothing stored", one that cannot be written keeps what it held; either failure
+// is logged under zandole.service, and a setter still notifies, so views read back
+// what is really stored.
 class LastFmAcc : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)

@@ -5,6 +5,7 @@
 #include "service/StoredSecret.h"
 #include "service/UserData.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -51,6 +52,7 @@ private slots:
     void lastFmClearOrderKeepsSig();
     void lastFmEveryAssignmentNotifies();
     void sessionKeyIsReadOnceAndWrittenThrough();
+    void storeFailuresDoNotCrossPropertyCalls();
 
 private:
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -205,6 +207,28 @@ void AccountTest::sessionKeyIsReadOnceAndWrittenThrough() {
     account.setKey("");
     QCOMPARE(LastFmAcc().key(), QString(""));
     QCOMPARE(vault->reads, readsAtLaunch + 1); // only the check just above
+}
+
+void AccountTest::storeFailuresDoNotCrossPropertyCalls() {
+    // A value of another type: read as nothing stored.
+    settings().setText(LastFmAcc::kScrobbleSetting, "yes");
+    LastFmAcc account;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "reading the scrobbling switch failed: platform::SettingTypeError");
+    QCOMPARE(account.property("scrobble"), QVariant(false));
+
+    // A settings file that cannot be written: the write is logged, not thrown.
+    const QString folder = QFileInfo(m_env->settingsFile()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder); // a file where the settings folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings().reload();
+    QSignalSpy spy(&account, &LastFmAcc::PropertyChanged);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "storing the Last.fm name failed: platform::SettingWriteError");
+    QVERIFY(account.setProperty("name", "bob"));
+    QCOMPARE(spy.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(AccountTest)
