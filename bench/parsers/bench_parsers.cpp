@@ -2,9 +2,9 @@
 // bytes (the floor any parser over it pays).
 #include "platform/ApplicationData.h"
 #include "service/ListFileFormats.h"
-#include "service/XmlWellFormed.h"
 #include "service/XmlExtractHelper.h"
 #include "service/XmlSerializeHelper.h"
+#include "service/XmlWellFormed.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>

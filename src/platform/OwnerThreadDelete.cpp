@@ -13,7 +13,8 @@ namespace {
 void flushPendingDeletionsAtExit() {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        qAddPostRoutine([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+        qAddPostRoutine(
+            [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
     });
 }
 

@@ -132,10 +132,9 @@ bool LastFM_Auth::IsAccepted(const OptionalText& reply) {
 }
 
 OptionalText LastFM_Auth::ArtistSearch(const QString& artist) {
-    return HttpClient::Get(Configuration::Current().lastFmService +
-                           QStringLiteral("?method=artist.search&artist=") +
-                           HttpClient::EncodeQueryValue(artist) +
-                           QStringLiteral("&limit=1&api_key=") + API_KEY());
+    return HttpClient::Get(
+        Configuration::Current().lastFmService + QStringLiteral("?method=artist.search&artist=") +
+        HttpClient::EncodeQueryValue(artist) + QStringLiteral("&limit=1&api_key=") + API_KEY());
 }
 
 OptionalText LastFM_Auth::ArtistImageUrl(const QString& artist) {

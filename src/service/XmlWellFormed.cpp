@@ -84,7 +84,8 @@ public:
 
 private:
     bool startsWith(std::string_view text) const {
-        return size_t(m_end - m_p) >= text.size() && std::memcmp(m_p, text.data(), text.size()) == 0;
+        return size_t(m_end - m_p) >= text.size() &&
+               std::memcmp(m_p, text.data(), text.size()) == 0;
     }
     bool skipSpace() {
         const Byte* start = m_p;

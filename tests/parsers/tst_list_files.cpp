@@ -461,12 +461,11 @@ void ListFilesTest::downloadReadRules_data() {
     // Not XML, so not read (the entity would otherwise come back as "&amp;nbsp;").
     QTest::newRow("undeclared entity in a title")
         << doc("<AudioTracks><title>&nbsp;</title></AudioTracks>") << absent;
-    QTest::newRow("duplicate attribute")
-        << doc("<AudioTracks other=\"1\" other=\"2\"/>") << absent;
+    QTest::newRow("duplicate attribute") << doc("<AudioTracks other=\"1\" other=\"2\"/>") << absent;
     QTest::newRow("control character")
         << doc("<AudioTracks><title>\x07</title></AudioTracks>") << absent;
-    QTest::newRow("invalid UTF-8") << doc("<AudioTracks><title>\xC3\x28</title></AudioTracks>")
-                                   << absent;
+    QTest::newRow("invalid UTF-8")
+        << doc("<AudioTracks><title>\xC3\x28</title></AudioTracks>") << absent;
     QTest::newRow("UTF-16 with byte-order mark")
         << "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(u"<ArrayOfAudioTracks/>"), 42)
         << QStringList{};

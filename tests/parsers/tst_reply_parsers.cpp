@@ -476,8 +476,9 @@ void ReplyParsersTest::wellFormednessDecides_data() {
     QTest::newRow("references, CDATA, comments, PI, doctype, BOM")
         << reply("<x a='&lt;&#x10000;' b=\"&quot;\">&amp;&#65;<![CDATA[&nbsp;<]]><!--c-->"
                  "<?pi x?></x>",
-                 {}, QString(QChar(0xFEFF)) + "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                                              "<!DOCTYPE response><!-- c -->",
+                 {},
+                 QString(QChar(0xFEFF)) + "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                          "<!DOCTYPE response><!-- c -->",
                  "\n<!-- after -->\n")
         << true;
     QTest::newRow("undeclared entity") << reply("<x>&nbsp;</x>") << false;

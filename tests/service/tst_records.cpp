@@ -175,7 +175,8 @@ void RecordsTest::recordsReachScriptOwnedByCpp() {
     QPointer<AudioTracks> watched = record.get();
     QJSEngine engine;
     engine.globalObject().setProperty("tracks", engine.newQObject(&tracks));
-    const QJSValue title = engine.evaluate("(function() { var r = tracks.get(0); return r.title; })()");
+    const QJSValue title =
+        engine.evaluate("(function() { var r = tracks.get(0); return r.title; })()");
     QCOMPARE(title.toString(), QString("t"));
     engine.collectGarbage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
