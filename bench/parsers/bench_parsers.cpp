@@ -4,6 +4,7 @@
 #include "service/ListFileFormats.h"
 #include "service/XmlExtractHelper.h"
 #include "service/XmlSerializeHelper.h"
+#include "service/XmlWellFormed.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -118,6 +119,20 @@ const QByteArray& local10k() {
 void BM_BareParse_Audio300(benchmark::State& state) {
     bareParse(state, audio300().toUtf8());
 }
+// The well-formedness check every reader makes before the tree is built.
+void BM_WellFormed_Audio300(benchmark::State& state) {
+    const QByteArray bytes = audio300().toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SDK::Detail::isWellFormedXml(
+            bytes.constData(), size_t(bytes.size()), SDK::Detail::XmlBytes::Utf8));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+void BM_WellFormed_Local10k(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SDK::Detail::isWellFormedXml(
+            local10k().constData(), size_t(local10k().size()), SDK::Detail::XmlBytes::Declared));
+    state.SetBytesProcessed(state.iterations() * local10k().size());
+}
 void BM_AudioExtract_300(benchmark::State& state) {
     for (auto _ : state) {
         auto tracks = XmlExtractHelper::AudioExtract(audio300());
@@ -199,11 +214,13 @@ void BM_XmlDeserialize_10k(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BareParse_Audio300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WellFormed_Audio300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AudioExtract_300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsOnly_300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareParse_Wall100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ExtractAudioPost_100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareParse_Local10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WellFormed_Local10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocalRead_10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LocalWrite_10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlSerialize_10k)->Unit(benchmark::kMillisecond);

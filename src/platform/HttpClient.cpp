@@ -33,7 +33,6 @@ OptionalText perform(const QString& url, const QByteArray* post) {
         return std::nullopt;
     QByteArray body;
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
     if (post) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <cstdio>
 
 namespace platform {
 
@@ -21,14 +22,38 @@ void LocalSettings::ensureLoaded() const {
     if (m_loaded)
         return;
     m_loaded = true;
+    m_damaged = false;
     m_values = {};
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    // A damaged file reads as empty; it is replaced by the next write.
-    if (doc.isObject())
-        m_values = doc.object();
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_damaged = true;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty() && file.error() == QFileDevice::NoError)
+        return; // nothing in it to lose
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        m_damaged = true;
+        return;
+    }
+    m_values = doc.object();
+}
+
+void LocalSettings::keepDamagedFileAside() const {
+    QString aside = m_path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_path + QStringLiteral(".damaged-%1").arg(n);
+    if (!QFile::rename(m_path, aside))
+        throw SettingWriteError(QStringLiteral("the damaged settings file cannot be kept aside"));
+    m_damaged = false;
+    std::fprintf(stderr,
+                 "zandole: the settings file could not be read; it is kept as %s and the "
+                 "settings start empty\n",
+                 qPrintable(QDir::toNativeSeparators(aside)));
 }
 
 bool LocalSettings::contains(const QString& key) const {
@@ -98,6 +123,8 @@ void LocalSettings::store(const QString& key, const QJsonValue& value) {
 }
 
 void LocalSettings::save() const {
+    if (m_damaged)
+        keepDamagedFileAside();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

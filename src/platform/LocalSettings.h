@@ -22,6 +22,9 @@ public:
 
 // The per-user local settings container: typed values (bool, text, number kept
 // apart) in a JSON file, replaced atomically on every change. A read never writes.
+// A file that cannot be read as settings reads as empty, and before the first write
+// replaces it, it is kept aside under a new name next to it (said once on stderr), so
+// that nothing it held is lost.
 class LocalSettings {
 public:
     explicit LocalSettings(QString filePath);
@@ -49,10 +52,13 @@ private:
     std::optional<QJsonValue> typedValue(const QString& key, QJsonValue::Type type) const;
     void store(const QString& key, const QJsonValue& value);
     void save() const;
+    // Renames a damaged file out of the way; SettingWriteError when it cannot be.
+    void keepDamagedFileAside() const;
 
     QString m_path;
     mutable std::mutex m_mutex;
     mutable bool m_loaded = false;
+    mutable bool m_damaged = false;
     mutable QJsonObject m_values;
 };
 

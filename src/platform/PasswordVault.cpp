@@ -10,6 +10,7 @@ namespace {
 
 std::mutex currentMutex;
 std::shared_ptr<PasswordVault> currentVault;
+quint64 currentGeneration = 0;
 
 QString entryKey(const QString& resource, const QString& userName) {
     return resource + QChar(0x1f) + userName;
@@ -56,6 +57,12 @@ PasswordVault& PasswordVault::Current() {
 void PasswordVault::SetCurrent(std::shared_ptr<PasswordVault> vault) {
     std::lock_guard lock(currentMutex);
     currentVault = std::move(vault);
+    ++currentGeneration;
+}
+
+quint64 PasswordVault::Generation() {
+    std::lock_guard lock(currentMutex);
+    return currentGeneration;
 }
 
 std::optional<QString> MemoryPasswordVault::Retrieve(const QString& resource,
@@ -67,10 +74,11 @@ std::optional<QString> MemoryPasswordVault::Retrieve(const QString& resource,
     return *it;
 }
 
-void MemoryPasswordVault::Add(const QString& resource, const QString& userName,
+bool MemoryPasswordVault::Add(const QString& resource, const QString& userName,
                               const QString& password) {
     std::lock_guard lock(m_mutex);
     m_entries.insert(entryKey(resource, userName), password);
+    return false;
 }
 
 void MemoryPasswordVault::Remove(const QString& resource, const QString& userName) {
@@ -111,17 +119,17 @@ std::optional<QString> KeychainPasswordVault::Retrieve(const QString& resource,
     return m_memory.Retrieve(resource, userName);
 }
 
-void KeychainPasswordVault::Add(const QString& resource, const QString& userName,
+bool KeychainPasswordVault::Add(const QString& resource, const QString& userName,
                                 const QString& password) {
     if (!isUsingMemoryFallback()) {
         QKeychain::WritePasswordJob job(resource);
         job.setKey(userName);
         job.setTextData(password);
         if (runJob(job) == KeyringAnswer::Done)
-            return;
+            return true;
         fallBack();
     }
-    m_memory.Add(resource, userName, password);
+    return m_memory.Add(resource, userName, password);
 }
 
 void KeychainPasswordVault::Remove(const QString& resource, const QString& userName) {

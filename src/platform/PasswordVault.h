@@ -15,21 +15,26 @@ public:
 
     // The stored secret, or absent when the entry does not exist.
     virtual std::optional<QString> Retrieve(const QString& resource, const QString& userName) = 0;
-    // Replaces the entry.
-    virtual void Add(const QString& resource, const QString& userName, const QString& password) = 0;
+    // Replaces the entry. True when the secret now lies in a store that outlives the
+    // process; false when it is held for this run only.
+    virtual bool Add(const QString& resource, const QString& userName, const QString& password) = 0;
     // Removes the entry; removing a missing entry is not an error.
     virtual void Remove(const QString& resource, const QString& userName) = 0;
 
     // The process-wide vault: the system keyring unless a test installed another.
     static PasswordVault& Current();
     static void SetCurrent(std::shared_ptr<PasswordVault> vault);
+    // Changes whenever SetCurrent installs a vault, so that values kept from the
+    // previous one can be told apart.
+    static quint64 Generation();
 };
 
 // Secrets held in memory for the life of the process only.
 class MemoryPasswordVault : public PasswordVault {
 public:
     std::optional<QString> Retrieve(const QString& resource, const QString& userName) override;
-    void Add(const QString& resource, const QString& userName, const QString& password) override;
+    // Always false: nothing here outlives the process.
+    bool Add(const QString& resource, const QString& userName, const QString& password) override;
     void Remove(const QString& resource, const QString& userName) override;
 
 private:
@@ -43,7 +48,8 @@ private:
 class KeychainPasswordVault : public PasswordVault {
 public:
     std::optional<QString> Retrieve(const QString& resource, const QString& userName) override;
-    void Add(const QString& resource, const QString& userName, const QString& password) override;
+    // True only when the Secret Service stored the secret.
+    bool Add(const QString& resource, const QString& userName, const QString& password) override;
     void Remove(const QString& resource, const QString& userName) override;
 
     // True once the keyring failed and secrets live in memory only.

@@ -1,5 +1,6 @@
 #include "AudioListHelper.h"
 
+#include "Logging.h"
 #include "MediaPlayerHelper.h"
 #include "service/Constants.h"
 #include "service/Lists.h"
@@ -125,6 +126,8 @@ QFuture<AudioTrackList> AudioListHelper::PageLocalResume(const AudioTrackList& t
                             track->localUri = record->localUri;
                             track->setLocalStatus(record->LocalStatus());
                         } catch (...) {
+                            platform::logSwallowedException(
+                                lcPlayback(), "copying the stored state of a saved track");
                         }
                     }
                 }

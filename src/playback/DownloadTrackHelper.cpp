@@ -1,5 +1,6 @@
 #include "DownloadTrackHelper.h"
 
+#include "Logging.h"
 #include "platform/BackgroundDownloader.h"
 #include "platform/StorageFolder.h"
 #include "service/Constants.h"
@@ -87,6 +88,8 @@ void resumeFrom(const std::shared_ptr<Resumption>& state) {
                                 Data::Lists::LocalTracks().append(track);
                             }
                         } catch (...) {
+                            platform::logSwallowedException(
+                                lcPlayback(), "handing over a download finished meanwhile");
                         }
                         resumeFrom(state);
                     });
@@ -98,6 +101,7 @@ void resumeFrom(const std::shared_ptr<Resumption>& state) {
                 Data::Lists::ActiveDownloads().append(track);
             }
         } catch (...) {
+            platform::logSwallowedException(lcPlayback(), "resuming a download");
         }
     }
     state->done->finish();
@@ -112,6 +116,7 @@ void DownloadTrackHelper::StartDownload(const DownloadOperationPtr& download, bo
             try {
                 answer.waitForFinished();
             } catch (...) {
+                platform::logSwallowedException(lcPlayback(), "asking for unconstrained downloads");
             }
             HandleDownloadAsync(download, start);
         });
@@ -124,6 +129,7 @@ QFuture<void> DownloadTrackHelper::HandleDownloadAsync(const DownloadOperationPt
     try {
         transfer = start ? download->StartAsync(report) : download->AttachAsync(report);
     } catch (...) {
+        platform::logSwallowedException(lcPlayback(), "starting a transfer");
         transfer = QtFuture::makeReadyFuture();
     }
     return transfer.then(uiContext(), [download](QFuture<void> ended) {
@@ -164,6 +170,7 @@ void DownloadTrackHelper::DownloadProgress(const DownloadOperationPtr& download)
         Data::Lists::ActiveDownloads().removeOne(track);
         track->length = track->file->Size();
     } catch (...) {
+        platform::logSwallowedException(lcPlayback(), "reporting download progress");
     }
 }
 
@@ -186,6 +193,7 @@ void DownloadTrackHelper::CancelDownloads() {
                 requestOperations.clear();
                 Data::Lists::ActiveDownloads().clear();
             } catch (...) {
+                platform::logSwallowedException(lcPlayback(), "cancelling the downloads");
             }
         });
 }
@@ -254,6 +262,7 @@ QFuture<void> DownloadTrackHelper::ResumeDownloads(const std::optional<AudioTrac
             try {
                 state->operations = current.result();
             } catch (...) {
+                platform::logSwallowedException(lcPlayback(), "listing the running downloads");
                 state->done->finish();
                 return;
             }
@@ -267,6 +276,7 @@ QFuture<void> DownloadTrackHelper::ResumeSavedDownloads() {
     try {
         saved = SDK::XmlSerializeHelper::Deserialize(SDK::XmlSerializeHelper::DOWNLOADS_FILE);
     } catch (...) {
+        platform::logSwallowedException(lcPlayback(), "reading the download list");
     }
     return ResumeDownloads(saved);
 }

@@ -2,6 +2,7 @@
 
 #include "AudioListHelper.h"
 #include "ContentLengthProbe.h"
+#include "Logging.h"
 #include "ShellSeams.h"
 #include "platform/ApplicationData.h"
 #include "platform/DispatcherTimer.h"
@@ -151,6 +152,7 @@ void MediaPlayerHelper::playTimer_Tick() {
                 Scrobble();
         }
     } catch (...) {
+        platform::logSwallowedException(lcPlayback(), "the player's timer tick");
         // A failing step ends this tick only.
     }
 }
@@ -233,6 +235,7 @@ void MediaPlayerHelper::UpdateNowPlaying(const MediaPlaybackItemPtr& item) {
         GetImage(properties.Text(PlayerKeys::TitleKey), properties.Text(PlayerKeys::ArtistKey));
         UpdateBitrate(item);
     } catch (...) {
+        platform::logSwallowedException(lcPlayback(), "taking up the new playlist item");
         // The steps made so far keep their effect; the rest are skipped.
     }
 }

@@ -111,7 +111,7 @@ void PlayerViewModel::DownloadButton_Click(QObject*, QObject*) {
     const platform::ValueSet& properties = item->Source()->CustomProperties();
     MediaPlayerHelper::track().setLocal(true);
     // A record of its own: the download belongs to no page's list.
-    auto download = std::make_shared<SDK::Data::AudioTracks>();
+    auto download = SDK::Data::AudioTracks::create();
     download->aid = properties.Text(PlayerKeys::TrackIdKey);
     download->title = properties.Text(PlayerKeys::TitleKey);
     download->artist = properties.Text(PlayerKeys::ArtistKey);

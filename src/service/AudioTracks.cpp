@@ -1,5 +1,7 @@
 #include "AudioTracks.h"
 
+#include "platform/OwnerThreadDelete.h"
+
 #include <QCoreApplication>
 #include <QMetaMethod>
 #include <QThread>
@@ -11,6 +13,10 @@ AudioTracks::AudioTracks() {
     // on the UI thread; give every record to that thread so bindings may connect.
     if (auto* app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
+}
+
+std::shared_ptr<AudioTracks> AudioTracks::create() {
+    return platform::makeOwnerThreadShared<AudioTracks>();
 }
 
 void AudioTracks::OnPropertyChanged(const QString& name) {

@@ -17,6 +17,9 @@ using platform::OptionalText;
 // files. Records are shared by pointer: one record can stand in several lists at once
 // and a change shows in all of them.
 //
+// Make shared records with create(): the last reference may go on any thread, and the
+// record is then deleted on the thread it belongs to (the UI thread), as Qt requires.
+//
 // The notifying members raise their own NOTIFY signal and PropertyChanged(name) on
 // every assignment, also when the value is unchanged. The other members are plain.
 class AudioTracks : public QObject {
@@ -37,6 +40,9 @@ class AudioTracks : public QObject {
 
 public:
     AudioTracks();
+
+    // A new record owned by a shared pointer that deletes it on its owner thread.
+    static std::shared_ptr<AudioTracks> create();
 
     // Plain members, in the record's declaration order.
     OptionalText post;

@@ -230,7 +230,7 @@ bool readRecord(pugi::xml_node element, std::shared_ptr<AudioTracks>& record, QS
         return true;
     }
 
-    auto track = std::make_shared<AudioTracks>();
+    auto track = AudioTracks::create();
     std::bitset<members.size()> seen;
     std::string text;
     for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {

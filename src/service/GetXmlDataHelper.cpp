@@ -1,10 +1,9 @@
 #include "GetXmlDataHelper.h"
 
 #include "UserData.h"
+#include "XmlReading.h"
 #include "platform/Configuration.h"
 #include "platform/HttpClient.h"
-
-#include <pugixml.hpp>
 
 namespace SDK {
 namespace {
@@ -22,16 +21,13 @@ OptionalText request(const QString& queryTemplate, const QStringList& values) {
     return HttpClient::Get(GetXmlDataHelper::BuildAddress(queryTemplate, values));
 }
 
-// Root element "response" of an XML reply, or an empty node.
-pugi::xml_node responseRoot(const pugi::xml_document& doc) {
-    const pugi::xml_node root = doc.document_element();
-    return QLatin1String(root.name()) == QLatin1String("response") ? root : pugi::xml_node();
-}
-
-bool parse(pugi::xml_document& doc, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    return doc.load_buffer(utf8.constData(), static_cast<size_t>(utf8.size()), pugi::parse_default,
-                           pugi::encoding_utf8);
+// Root element "response" of a reply that is one well-formed document, or an empty
+// node.
+pugi::xml_node responseRoot(const QString& text, Detail::ParsedXml& parsed) {
+    if (!Detail::parseText(text, parsed))
+        return {};
+    const pugi::xml_node root = parsed.document.document_element();
+    return Detail::hasName(root, "response") ? root : pugi::xml_node();
 }
 
 } // namespace
@@ -112,17 +108,16 @@ OptionalText GetXmlDataHelper::AddAudio(const QString& aid, const QString& owner
         request(method + "?audio_id={0}&owner_id={1}&access_token={2}", {aid, owner, token()});
     if (!reply)
         return std::nullopt;
-    pugi::xml_document doc;
-    if (!parse(doc, *reply))
-        return std::nullopt;
-    const pugi::xml_node response = responseRoot(doc);
+    Detail::ParsedXml parsed;
+    const pugi::xml_node response = responseRoot(*reply, parsed);
     if (!response)
         return std::nullopt;
+    // The whole text content, whatever comments or elements split it.
     if (!restore)
-        return QString::fromUtf8(response.text().get());
+        return Detail::textContent(response);
     for (const pugi::xml_node audio : response.children("audio")) {
         if (const pugi::xml_node aidNode = audio.child("aid"))
-            return QString::fromUtf8(aidNode.text().get());
+            return Detail::textContent(aidNode);
     }
     return std::nullopt;
 }
@@ -132,9 +127,10 @@ bool GetXmlDataHelper::DeleteAudio(const QString& aid, const QString& owner) {
         "audio.delete.xml?audio_id={0}&owner_id={1}&access_token={2}", {aid, owner, token()});
     if (!reply)
         return false;
-    // An error document of the service (another root) is a failed deletion.
-    pugi::xml_document doc;
-    return parse(doc, *reply) && responseRoot(doc);
+    // An error document of the service (another root), or a reply that is not one
+    // well-formed document, is a failed deletion.
+    Detail::ParsedXml parsed;
+    return bool(responseRoot(*reply, parsed));
 }
 
 OptionalText GetXmlDataHelper::GetAlbomID(const QString& owner) {

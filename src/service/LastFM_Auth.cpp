@@ -26,20 +26,34 @@ pugi::xml_node firstElement(const pugi::xml_document& document, const char* name
 
 } // namespace
 
+QString LastFM_Auth::LASTFM_AUTH() {
+    return Configuration::Current().lastFmAuthPage;
+}
+
+QString LastFM_Auth::REDIRECT_URI() {
+    return Configuration::Current().lastFmRedirectUri;
+}
+
+QString LastFM_Auth::API_KEY() {
+    return Configuration::Current().lastFmApiKey;
+}
+
+QString LastFM_Auth::SECRET() {
+    return Configuration::Current().lastFmSecret;
+}
+
 QString LastFM_Auth::ComputeMD5(const QString& str) {
     return QString::fromLatin1(
         QCryptographicHash::hash(str.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 QString LastFM_Auth::AuthorizationPageAddress() {
-    const Configuration config = Configuration::Current();
-    return QStringLiteral("%1&api_key=%2&cb=%3")
-        .arg(config.lastFmAuthPage, config.lastFmApiKey, config.lastFmRedirectUri);
+    return QStringLiteral("%1&api_key=%2&cb=%3").arg(LASTFM_AUTH(), API_KEY(), REDIRECT_URI());
 }
 
 LastFM_Auth::CallbackNavigation LastFM_Auth::OnNavigationStarting(const QString& absoluteAddress) {
     CallbackNavigation result;
-    const QString callback = Configuration::Current().lastFmRedirectUri;
+    const QString callback = REDIRECT_URI();
     if (callback.isEmpty() || !absoluteAddress.startsWith(callback))
         return result;
     result.isCallback = true;
@@ -51,18 +65,16 @@ LastFM_Auth::CallbackNavigation LastFM_Auth::OnNavigationStarting(const QString&
 }
 
 QString LastFM_Auth::SessionSignature(const QString& token) {
-    const Configuration config = Configuration::Current();
-    return ComputeMD5(QStringLiteral("api_key%1methodauth.getSessiontoken%2%3")
-                          .arg(config.lastFmApiKey, token, config.lastFmSecret));
+    return ComputeMD5(
+        QStringLiteral("api_key%1methodauth.getSessiontoken%2%3").arg(API_KEY(), token, SECRET()));
 }
 
 OptionalText LastFM_Auth::RequestSession(const QString& token, LastFmAcc& account) {
     account.setSig(SessionSignature(token));
-    const Configuration config = Configuration::Current();
-    const QString address = config.lastFmService +
+    const QString address = Configuration::Current().lastFmService +
                             QStringLiteral("?method=auth.getSession&token=") +
                             HttpClient::EncodeQueryValue(token) + QStringLiteral("&api_key=") +
-                            config.lastFmApiKey + QStringLiteral("&api_sig=") + account.sig();
+                            API_KEY() + QStringLiteral("&api_sig=") + account.sig();
     return HttpClient::Get(address);
 }
 
@@ -87,16 +99,15 @@ QString LastFM_Auth::Timestamp(const QDateTime& now) {
 
 QString LastFM_Auth::ScrobbleSignature(const QString& artist, const QString& sk,
                                        const QString& timestamp, const QString& title) {
-    const Configuration config = Configuration::Current();
     return ComputeMD5(
         QStringLiteral("api_key%1artist%2methodtrack.scrobblesk%3timestamp%4track%5%6")
-            .arg(config.lastFmApiKey, artist, sk, timestamp, title, config.lastFmSecret));
+            .arg(API_KEY(), artist, sk, timestamp, title, SECRET()));
 }
 
 LastFM_Auth::FormFields LastFM_Auth::ScrobbleForm(const QString& title, const QString& artist,
                                                   const QString& sk, const QString& timestamp) {
     return {
-        {QStringLiteral("api_key"), Configuration::Current().lastFmApiKey},
+        {QStringLiteral("api_key"), API_KEY()},
         {QStringLiteral("api_sig"), ScrobbleSignature(artist, sk, timestamp, title)},
         {QStringLiteral("artist"), artist},
         {QStringLiteral("method"), QStringLiteral("track.scrobble")},
@@ -121,10 +132,9 @@ bool LastFM_Auth::IsAccepted(const OptionalText& reply) {
 }
 
 OptionalText LastFM_Auth::ArtistSearch(const QString& artist) {
-    const Configuration config = Configuration::Current();
-    return HttpClient::Get(config.lastFmService + QStringLiteral("?method=artist.search&artist=") +
-                           HttpClient::EncodeQueryValue(artist) +
-                           QStringLiteral("&limit=1&api_key=") + config.lastFmApiKey);
+    return HttpClient::Get(
+        Configuration::Current().lastFmService + QStringLiteral("?method=artist.search&artist=") +
+        HttpClient::EncodeQueryValue(artist) + QStringLiteral("&limit=1&api_key=") + API_KEY());
 }
 
 OptionalText LastFM_Auth::ArtistImageUrl(const QString& artist) {

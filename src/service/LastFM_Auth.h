@@ -19,6 +19,17 @@ class LastFM_Auth {
 public:
     using FormFields = std::vector<std::pair<QString, QString>>;
 
+    // The configuration values of the protocol, read from the configuration in force
+    // at each call (nothing is compiled in).
+    // The web authorisation page, ending in "/api/auth/?".
+    static QString LASTFM_AUTH();
+    // The loopback callback address the authorisation page returns to.
+    static QString REDIRECT_URI();
+    // The application's API key.
+    static QString API_KEY();
+    // The shared secret; only ever hashed, never sent.
+    static QString SECRET();
+
     // The lowercase hexadecimal MD5 of the UTF-8 bytes of `str`.
     static QString ComputeMD5(const QString& str);
 

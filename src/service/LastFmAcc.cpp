@@ -1,5 +1,6 @@
 #include "LastFmAcc.h"
 
+#include "Logging.h"
 #include "StoredSecret.h"
 #include "platform/ApplicationData.h"
 
@@ -11,14 +12,33 @@ namespace {
 const QString kNameSetting = QStringLiteral("last_name");
 const QString kSigSetting = QStringLiteral("api_sig");
 
-const StoredSecret& sessionKeySecret() {
-    static const StoredSecret secret(QStringLiteral("lastfm_session_key"),
-                                     QStringLiteral("last_key"));
+KeptSecret& sessionKeySecret() {
+    static KeptSecret secret(QStringLiteral("lastfm_session_key"), QStringLiteral("last_key"));
     return secret;
 }
 
 platform::LocalSettings& settings() {
     return platform::ApplicationData::Current().LocalSettingsContainer();
+}
+
+// The properties are read and written through Qt's meta-calls (QML bindings), which
+// no exception may cross. A store that cannot be read gives the value of "nothing
+// stored"; one that cannot be written keeps what it held. Either is logged.
+template <typename T, typename Read> T readOr(const char* step, T fallback, Read read) {
+    try {
+        return read();
+    } catch (...) {
+        platform::logSwallowedException(lcService(), step);
+        return fallback;
+    }
+}
+
+template <typename Write> void tryWrite(const char* step, Write write) {
+    try {
+        write();
+    } catch (...) {
+        platform::logSwallowedException(lcService(), step);
+    }
 }
 
 } // namespace
@@ -33,38 +53,46 @@ void LastFmAcc::notify(const QString& name, void (LastFmAcc::*signal)()) {
 }
 
 QString LastFmAcc::name() const {
-    return settings().textValue(kNameSetting).value_or(QString());
+    return readOr("reading the Last.fm name", QString(),
+                  [] { return settings().textValue(kNameSetting).value_or(QString()); });
 }
 
 void LastFmAcc::setName(const QString& value) {
-    settings().setText(kNameSetting, value);
+    tryWrite("storing the Last.fm name", [&] { settings().setText(kNameSetting, value); });
     notify(QStringLiteral("name"), &LastFmAcc::nameChanged);
 }
 
+void LastFmAcc::LoadKey() {
+    tryWrite("loading the Last.fm session key", [] { sessionKeySecret().load(); });
+}
+
 QString LastFmAcc::key() const {
-    return sessionKeySecret().read().value_or(QString());
+    return readOr("reading the Last.fm session key", QString(),
+                  [] { return sessionKeySecret().value().value_or(QString()); });
 }
 
 void LastFmAcc::setKey(const QString& value) {
-    sessionKeySecret().write(value);
+    tryWrite("storing the Last.fm session key", [&] { sessionKeySecret().write(value); });
     notify(QStringLiteral("key"), &LastFmAcc::keyChanged);
 }
 
 QString LastFmAcc::sig() const {
-    return settings().textValue(kSigSetting).value_or(QString());
+    return readOr("reading the Last.fm signature", QString(),
+                  [] { return settings().textValue(kSigSetting).value_or(QString()); });
 }
 
 void LastFmAcc::setSig(const QString& value) {
-    settings().setText(kSigSetting, value);
+    tryWrite("storing the Last.fm signature", [&] { settings().setText(kSigSetting, value); });
     notify(QStringLiteral("sig"), &LastFmAcc::sigChanged);
 }
 
 bool LastFmAcc::scrobble() const {
-    return settings().boolValue(kScrobbleSetting).value_or(false);
+    return readOr("reading the scrobbling switch", false,
+                  [] { return settings().boolValue(kScrobbleSetting).value_or(false); });
 }
 
 void LastFmAcc::setScrobble(bool value) {
-    settings().setBool(kScrobbleSetting, value);
+    tryWrite("storing the scrobbling switch", [&] { settings().setBool(kScrobbleSetting, value); });
     notify(QStringLiteral("scrobble"), &LastFmAcc::scrobbleChanged);
 }
 

@@ -8,6 +8,16 @@ namespace SDK {
 // The Last.fm account. It has no fields of its own: every property reads and writes
 // its stored value, so all instances see the same account. Every assignment stores
 // first and then notifies, also when the value is unchanged.
+//
+// The session key lives in the credential store, which may take seconds to answer.
+// It is read once (LoadKey, which the launch's UserData::UserDataLocalLoad calls) and
+// kept; setKey writes through. So `key` never waits on the store and is safe in the
+// player's timer and in property bindings.
+//
+// No member throws (they are Qt-facing): a store that cannot be read gives the value
+// of "nothing stored", one that cannot be written keeps what it held; either failure
+// is logged under zandole.service, and a setter still notifies, so views read back
+// what is really stored.
 class LastFmAcc : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
@@ -20,7 +30,9 @@ public:
 
     QString name() const;
     void setName(const QString& value);
-    // The session key; empty while not signed in.
+    // Reads the session key from the credential store and keeps it (may block).
+    static void LoadKey();
+    // The kept session key; empty while not signed in.
     QString key() const;
     void setKey(const QString& value);
     QString sig() const;

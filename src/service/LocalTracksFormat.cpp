@@ -108,7 +108,7 @@ std::optional<AudioTrackList> readLocalTracks(QByteArray bytes, QString& error) 
     AudioTrackList tracks;
     tracks.reserve(static_cast<qsizetype>(groups.size()));
     for (const auto& items : groups) {
-        auto track = std::make_shared<AudioTracks>();
+        auto track = AudioTracks::create();
         for (const Member& member : members) {
             pugi::xml_node found;
             for (const pugi::xml_node item : items)

@@ -1,5 +1,6 @@
 #include "UserData.h"
 
+#include "LastFmAcc.h"
 #include "StoredSecret.h"
 #include "platform/ApplicationData.h"
 
@@ -71,6 +72,8 @@ bool UserData::IsStored() {
 
 void UserData::UserDataLocalLoad() {
     setAccessToken(tokenSecret().read());
+    // The launch is where the stores may be waited for; the player reads the kept key.
+    LastFmAcc::LoadKey();
     auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
     setUserId(settings.textValue(kUserIdSetting));
 }

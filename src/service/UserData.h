@@ -22,7 +22,8 @@ public:
     // True when both the token and the user identifier are present.
     static bool IsStored();
 
-    // Sets accessToken and userId from their stores (absent when not stored).
+    // Sets accessToken and userId from their stores (absent when not stored), and
+    // reads the Last.fm session key once so that later reads never wait on the store.
     static void UserDataLocalLoad();
     // Writes accessToken and userId; an absent value removes the stored one.
     static void UserDataLocalSave();

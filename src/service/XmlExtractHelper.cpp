@@ -118,7 +118,7 @@ std::optional<TrackFields> readTrack(pugi::xml_node audio, std::string& scratch)
 }
 
 std::shared_ptr<AudioTracks> makeTrack(TrackFields&& fields) {
-    auto track = std::make_shared<AudioTracks>();
+    auto track = AudioTracks::create();
     track->aid = std::move(fields.aid);
     track->owner_id = std::move(fields.owner_id);
     track->artist = std::move(fields.artist);

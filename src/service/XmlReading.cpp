@@ -1,5 +1,7 @@
 #include "XmlReading.h"
 
+#include "XmlWellFormed.h"
+
 #include <array>
 
 namespace SDK::Detail {
@@ -37,6 +39,8 @@ const pugi::xpath_query& descendantsNamed(std::string_view name) {
 
 bool parseText(const QString& text, ParsedXml& parsed) {
     parsed.buffer = text.toUtf8();
+    if (!isWellFormedXml(parsed.buffer.constData(), size_t(parsed.buffer.size()), XmlBytes::Utf8))
+        return false;
     const pugi::xml_parse_result result = parsed.document.load_buffer_inplace(
         parsed.buffer.data(), static_cast<size_t>(parsed.buffer.size()), pugi::parse_default,
         pugi::encoding_utf8);
@@ -45,6 +49,9 @@ bool parseText(const QString& text, ParsedXml& parsed) {
 
 bool parseBytes(QByteArray bytes, ParsedXml& parsed, QString& error) {
     parsed.buffer = std::move(bytes);
+    if (!isWellFormedXml(parsed.buffer.constData(), size_t(parsed.buffer.size()),
+                         XmlBytes::Declared, &error))
+        return false;
     const pugi::xml_parse_result result = parsed.document.load_buffer_inplace(
         parsed.buffer.data(), static_cast<size_t>(parsed.buffer.size()),
         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);

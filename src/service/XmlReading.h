@@ -17,10 +17,11 @@ struct ParsedXml {
     pugi::xml_document document;
 };
 
-// Parses `text` (UTF-16, as the REST client hands it over). False when it is not an
-// XML document with exactly one document element.
+// Parses `text` (UTF-16, as the REST client hands it over). False when it is not one
+// well-formed XML document (isWellFormedXml decides).
 bool parseText(const QString& text, ParsedXml& parsed);
-// Parses the bytes of a list file (encoding from the byte-order mark or declaration).
+// Parses the bytes of a list file (encoding from the byte-order mark or declaration);
+// false when they are not one well-formed XML document.
 // Whitespace-only text stays when it is an element's whole content, so such a value
 // reads back as it was written; indentation between elements is dropped. On failure
 // `error` says why.

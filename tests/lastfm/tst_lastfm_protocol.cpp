@@ -31,6 +31,7 @@ private slots:
     void cleanup();
 
     void md5OfUtf8Bytes();
+    void configurationConstants();
     void authorizationPage();
     void callbackNavigation_data();
     void callbackNavigation();
@@ -80,6 +81,13 @@ void LastFmProtocolTest::md5OfUtf8Bytes() {
     QCOMPARE(LastFM_Auth::ComputeMD5(cyrillic), md5("\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"));
     QVERIFY(
         QRegularExpression("^[0-9a-f]{32}$").match(LastFM_Auth::ComputeMD5(cyrillic)).hasMatch());
+}
+
+void LastFmProtocolTest::configurationConstants() {
+    QCOMPARE(LastFM_Auth::LASTFM_AUTH(), m_server->baseUrl() + "/api/auth/?");
+    QCOMPARE(LastFM_Auth::REDIRECT_URI(), QString("http://127.0.0.1"));
+    QCOMPARE(LastFM_Auth::API_KEY(), QString(kKey));
+    QCOMPARE(LastFM_Auth::SECRET(), QString(kSecret));
 }
 
 void LastFmProtocolTest::authorizationPage() {

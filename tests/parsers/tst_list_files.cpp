@@ -299,6 +299,10 @@ void ListFilesTest::localReadFailures_data() {
         << QByteArray("<AudioTracks>" + item +
                       "<item><aid>2</aid><local_uri/><url/><title/><artist/><owner/></item>"
                       "<item><aid>2</aid><title/></item></AudioTracks>");
+    QTest::newRow("undeclared entity")
+        << QByteArray("<AudioTracks><item><aid>1</aid><local_uri/><url/><title>&nbsp;</title>"
+                      "<artist/><owner/><duration/></item></AudioTracks>");
+    QTest::newRow("text after the root") << QByteArray("<AudioTracks>" + item + "</AudioTracks>x");
 }
 
 void ListFilesTest::localReadFailures() {
@@ -454,6 +458,17 @@ void ListFilesTest::downloadReadRules_data() {
                                 << absent;
     QTest::newRow("member holding elements")
         << doc("<AudioTracks><aid><b/></aid></AudioTracks>") << absent;
+    // Not XML, so not read (the entity would otherwise come back as "&amp;nbsp;").
+    QTest::newRow("undeclared entity in a title")
+        << doc("<AudioTracks><title>&nbsp;</title></AudioTracks>") << absent;
+    QTest::newRow("duplicate attribute") << doc("<AudioTracks other=\"1\" other=\"2\"/>") << absent;
+    QTest::newRow("control character")
+        << doc("<AudioTracks><title>\x07</title></AudioTracks>") << absent;
+    QTest::newRow("invalid UTF-8")
+        << doc("<AudioTracks><title>\xC3\x28</title></AudioTracks>") << absent;
+    QTest::newRow("UTF-16 with byte-order mark")
+        << "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(u"<ArrayOfAudioTracks/>"), 42)
+        << QStringList{};
 }
 
 void ListFilesTest::downloadReadRules() {

@@ -79,6 +79,8 @@ private slots:
     void extractTrackImageUrl_data();
     void extractTrackImageUrl();
     void absentInputGivesAbsentResult();
+    void wellFormednessDecides_data();
+    void wellFormednessDecides();
     void deepNestingIsHarmless();
 
 private:
@@ -453,6 +455,67 @@ void ReplyParsersTest::absentInputGivesAbsentResult() {
     QVERIFY(!XmlExtractHelper::GroupsExtract(std::nullopt));
     QVERIFY(!XmlExtractHelper::AlbomsExtract(std::nullopt));
     QVERIFY(!XmlExtractHelper::ExtractTrackImageUrl(std::nullopt));
+}
+
+void ReplyParsersTest::wellFormednessDecides_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("wellFormed");
+    // A reply every parser takes something from, with `inner` inside the root, `attrs`
+    // on it and `before` / `after` around it.
+    const auto reply = [](const QString& inner, const QString& attrs = {},
+                          const QString& before = {}, const QString& after = {}) {
+        return before + "<response" + attrs + ">" + audio("1") +
+               "<group><gid>5</gid><name>G</name><photo_200>p</photo_200></group>"
+               "<user><uid>1</uid><first_name>F</first_name><last_name>L</last_name>"
+               "<photo_200>p</photo_200><photo_100>q</photo_100></user>"
+               "<album><owner_id>1</owner_id><album_id>2</album_id><title>t</title></album>"
+               "<image size=\"mega\">M</image>" +
+               inner + "</response>" + after;
+    };
+    QTest::newRow("plain") << reply({}) << true;
+    QTest::newRow("references, CDATA, comments, PI, doctype, BOM")
+        << reply("<x a='&lt;&#x10000;' b=\"&quot;\">&amp;&#65;<![CDATA[&nbsp;<]]><!--c-->"
+                 "<?pi x?></x>",
+                 {},
+                 QString(QChar(0xFEFF)) + "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                          "<!DOCTYPE response><!-- c -->",
+                 "\n<!-- after -->\n")
+        << true;
+    QTest::newRow("undeclared entity") << reply("<x>&nbsp;</x>") << false;
+    QTest::newRow("undeclared entity in attribute") << reply("<x a=\"&copy;\"/>") << false;
+    QTest::newRow("entity declared in the document")
+        << reply("<x>&e;</x>", {}, "<!DOCTYPE response [<!ENTITY e \"v\">]>") << false;
+    QTest::newRow("attribute default declared")
+        << reply({}, {}, "<!DOCTYPE response [<!ATTLIST image size CDATA \"mega\">]>") << false;
+    QTest::newRow("external document type, unknown entity")
+        << reply("<x>&nbsp;</x>", {}, "<!DOCTYPE response SYSTEM \"r.dtd\">") << false;
+    QTest::newRow("duplicate attribute") << reply({}, " a=\"1\" a=\"2\"") << false;
+    QTest::newRow("control character") << reply(QString("<x>%1</x>").arg(QChar(0x01))) << false;
+    QTest::newRow("character reference to NUL") << reply("<x>&#0;</x>") << false;
+    QTest::newRow("text after the root") << reply({}, {}, {}, "tail") << false;
+    QTest::newRow("element after the root") << reply({}, {}, {}, "<x/>") << false;
+    QTest::newRow("']]>' in text") << reply("<x>]]></x>") << false;
+    QTest::newRow("'<' in attribute") << reply({}, " a=\"<\"") << false;
+    QTest::newRow("'--' in comment") << reply("<!-- a -- b -->") << false;
+    QTest::newRow("bare '&'") << reply("<x>a & b</x>") << false;
+    QTest::newRow("no space between attributes") << reply({}, " a=\"1\"b=\"2\"") << false;
+    QTest::newRow("declaration not first") << reply({}, {}, " <?xml version=\"1.0\"?>") << false;
+    QTest::newRow("mismatched end tag") << reply("<x></y>") << false;
+}
+
+void ReplyParsersTest::wellFormednessDecides() {
+    QFETCH(QString, reply);
+    QFETCH(bool, wellFormed);
+    QCOMPARE(XmlExtractHelper::AudioExtract(reply).has_value(), wellFormed);
+    QCOMPARE(XmlExtractHelper::ExtractAudioPost(reply).has_value(), wellFormed);
+    QCOMPARE(XmlExtractHelper::ExtractAudioNews(reply).has_value(), wellFormed);
+    QCOMPARE(XmlExtractHelper::FriendsExtract(reply).has_value(), wellFormed);
+    QCOMPARE(XmlExtractHelper::GroupsExtract(reply).has_value(), wellFormed);
+    QCOMPARE(XmlExtractHelper::AlbomsExtract(reply).has_value(), wellFormed);
+    QCOMPARE(XmlExtractHelper::ExtractTrackImageUrl(reply).has_value(), wellFormed);
+    SDK::UserData::setName(QString("before"));
+    XmlExtractHelper::UserInfoExtract(reply);
+    QCOMPARE(SDK::UserData::name(), OptionalText(wellFormed ? "F L" : "before"));
 }
 
 void ReplyParsersTest::deepNestingIsHarmless() {

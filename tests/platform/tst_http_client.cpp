@@ -18,6 +18,7 @@ private slots:
     void transportFailuresAreAbsent();
     void silentServerTimesOut();
     void postFormSendsBodyInOrder();
+    void noContentEncodingIsAsked();
     void encodeQueryValue_data();
     void encodeQueryValue();
     void parallelCalls();
@@ -92,6 +93,15 @@ void HttpClientTest::postFormSendsBodyInOrder() {
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.body, QByteArray("b=x+y&a=%26%3D%2B%2F&c=%D0%AF"));
     QCOMPARE(request.contentType, QByteArray("application/x-www-form-urlencoded"));
+}
+
+void HttpClientTest::noContentEncodingIsAsked() {
+    test::TestHttpServer server;
+    server.setReply({200, "ok"});
+    QVERIFY(HttpClient::Get(server.baseUrl() + "/x").has_value());
+    QVERIFY(HttpClient::PostForm(server.baseUrl() + "/2.0/", {{"a", "b"}}).has_value());
+    for (const auto& request : server.requests())
+        QVERIFY2(!request.headerNames.contains("accept-encoding"), request.method.constData());
 }
 
 void HttpClientTest::encodeQueryValue_data() {

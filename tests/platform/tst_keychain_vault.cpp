@@ -15,7 +15,7 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("ZANDOLE_EXPECT_KEYRING"))
             QSKIP("a keyring answers in this run");
         KeychainPasswordVault vault;
-        vault.Add("ZandoleTest", "user", "secret");
+        QVERIFY2(!vault.Add("ZandoleTest", "user", "secret"), "memory is not a lasting store");
         QVERIFY(vault.isUsingMemoryFallback());
         QCOMPARE(vault.Retrieve("ZandoleTest", "user"), std::optional<QString>("secret"));
         vault.Remove("ZandoleTest", "user");
@@ -28,7 +28,7 @@ private slots:
         KeychainPasswordVault vault;
         vault.Remove("ZandoleTest", "user");
         QVERIFY(!vault.Retrieve("ZandoleTest", "user").has_value());
-        vault.Add("ZandoleTest", "user", "s3cr3t Привет");
+        QVERIFY(vault.Add("ZandoleTest", "user", "s3cr3t Привет"));
         QVERIFY2(!vault.isUsingMemoryFallback(), "the Secret Service did not answer");
         // A second instance reads it back from the keyring, not from memory.
         KeychainPasswordVault other;

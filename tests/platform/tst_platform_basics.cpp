@@ -18,6 +18,8 @@ private slots:
     void settingsKeepTypesApart();
     void settingsSurviveReloadAndReadNeverWrites();
     void settingsRemove();
+    void damagedSettingsFileIsKeptAside_data();
+    void damagedSettingsFileIsKeptAside();
     void applicationDataHonoursEnvironment();
     void configurationRoundTrip();
     void configurationMissingKeyFails();
@@ -67,6 +69,45 @@ void PlatformBasicsTest::settingsRemove() {
     settings.remove("never-there");
     settings.reload();
     QVERIFY(!settings.contains("x"));
+}
+
+void PlatformBasicsTest::damagedSettingsFileIsKeptAside_data() {
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("cut short") << QByteArray("{\"userid\": \"7\", \"last_name\": \"bo");
+    QTest::newRow("not an object") << QByteArray("[\"userid\", \"7\"]");
+    QTest::newRow("binary") << QByteArray("\x00\xff{\x01", 4);
+}
+
+void PlatformBasicsTest::damagedSettingsFileIsKeptAside() {
+    QFETCH(QByteArray, damaged);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.json");
+    const auto writeDamaged = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    };
+    const auto contents = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    writeDamaged();
+    LocalSettings settings(path);
+    QVERIFY(!settings.contains("userid"));
+    QCOMPARE(contents(path), damaged); // reading leaves it as it is
+    settings.setText("x", "1");
+    QCOMPARE(contents(path + ".damaged"), damaged);
+    settings.setText("y", "2"); // kept aside once, not again
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"s.json", "s.json.damaged"}));
+    settings.reload();
+    QCOMPARE(settings.textValue("x"), std::optional<QString>("1"));
+
+    // A later damage does not replace the copy kept earlier.
+    writeDamaged();
+    settings.reload();
+    settings.setText("z", "3");
+    QCOMPARE(contents(path + ".damaged-2"), damaged);
+    QCOMPARE(contents(path + ".damaged"), damaged);
 }
 
 void PlatformBasicsTest::applicationDataHonoursEnvironment() {

@@ -5,6 +5,7 @@
 #include "service/StoredSecret.h"
 #include "service/UserData.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -12,6 +13,17 @@ using namespace SDK;
 using platform::OptionalText;
 
 namespace {
+
+// The in-memory store, counting how often it is asked.
+class CountingVault : public platform::MemoryPasswordVault {
+public:
+    std::optional<QString> Retrieve(const QString& resource, const QString& userName) override {
+        ++reads;
+        return MemoryPasswordVault::Retrieve(resource, userName);
+    }
+    int reads = 0;
+};
+
 platform::LocalSettings& settings() {
     return platform::ApplicationData::Current().LocalSettingsContainer();
 }
@@ -32,13 +44,15 @@ private slots:
 
     void nothingStoredLoadsAbsent();
     void saveLoadClear();
-    void legacyTokenMovesIntoVault();
-    void legacyLastKeyMovesIntoVault();
+    void legacySecretMovesIntoKeyring_data();
+    void legacySecretMovesIntoKeyring();
     void getData_data();
     void getData();
     void lastFmDefaults();
     void lastFmClearOrderKeepsSig();
     void lastFmEveryAssignmentNotifies();
+    void sessionKeyIsReadOnceAndWrittenThrough();
+    void storeFailuresDoNotCrossPropertyCalls();
 
 private:
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -70,26 +84,41 @@ void AccountTest::saveLoadClear() {
     QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"));
 }
 
-void AccountTest::legacyTokenMovesIntoVault() {
-    settings().setText("token", "old-token");
-    settings().setText("userid", "7");
-    UserData::UserDataLocalLoad();
-    QCOMPARE(UserData::accessToken(), OptionalText("old-token"));
-    QCOMPARE(UserData::userId(), OptionalText("7"));
-    QVERIFY(!settings().contains("token"));
-    QCOMPARE(platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"),
-             OptionalText("old-token"));
-    // A second load finds it in the vault.
-    UserData::UserDataLocalLoad();
-    QCOMPARE(UserData::accessToken(), OptionalText("old-token"));
+void AccountTest::legacySecretMovesIntoKeyring_data() {
+    QTest::addColumn<QString>("legacyKey");
+    QTest::addColumn<QString>("vaultUser");
+    QTest::newRow("access token") << "token"
+                                  << "access_token";
+    QTest::newRow("Last.fm session key") << "last_key"
+                                         << "lastfm_session_key";
 }
 
-void AccountTest::legacyLastKeyMovesIntoVault() {
-    settings().setText("last_key", "old-session");
-    LastFmAcc account;
-    QCOMPARE(account.key(), QString("old-session"));
-    QVERIFY(!settings().contains("last_key"));
-    QCOMPARE(LastFmAcc().key(), QString("old-session"));
+// Run bare (no session bus) the keyring falls back to memory and the older setting must
+// stay, or the next start would have no account; run through with-keyring.sh the
+// Secret Service takes the secret and the older setting goes.
+void AccountTest::legacySecretMovesIntoKeyring() {
+    QFETCH(QString, legacyKey);
+    QFETCH(QString, vaultUser);
+    const bool keyring = !qEnvironmentVariableIsEmpty("ZANDOLE_EXPECT_KEYRING");
+    auto vault = std::make_shared<platform::KeychainPasswordVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->Remove(kVaultResource, vaultUser);
+    settings().setText(legacyKey, "old-secret");
+    settings().setText("userid", "7");
+
+    const auto load = [&] {
+        UserData::UserDataLocalLoad();
+        return legacyKey == "token" ? UserData::accessToken().value_or(QString())
+                                    : LastFmAcc().key();
+    };
+    QCOMPARE(load(), QString("old-secret"));
+    QCOMPARE(vault->isUsingMemoryFallback(), !keyring);
+    QCOMPARE(settings().contains(legacyKey), !keyring);
+    // The next run (a fresh store over the same keyring and settings) still has it.
+    platform::PasswordVault::SetCurrent(std::make_shared<platform::KeychainPasswordVault>());
+    settings().reload();
+    QCOMPARE(load(), QString("old-secret"));
+    platform::PasswordVault::Current().Remove(kVaultResource, vaultUser);
 }
 
 void AccountTest::getData_data() {
@@ -160,6 +189,46 @@ void AccountTest::lastFmEveryAssignmentNotifies() {
     QCOMPARE(second.name(), QString("same"));
     first.setScrobble(true);
     QCOMPARE(settings().boolValue(LastFmAcc::kScrobbleSetting), std::optional<bool>(true));
+}
+
+void AccountTest::sessionKeyIsReadOnceAndWrittenThrough() {
+    auto vault = std::make_shared<CountingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->Add(kVaultResource, "lastfm_session_key", "k1");
+    UserData::UserDataLocalLoad();
+    const int readsAtLaunch = vault->reads;
+    // What the player's timer and the views do: read the key again and again.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(LastFmAcc().key(), QString("k1"));
+    LastFmAcc account;
+    account.setKey("k2");
+    QCOMPARE(LastFmAcc().key(), QString("k2"));
+    QCOMPARE(vault->Retrieve(kVaultResource, "lastfm_session_key"), OptionalText("k2"));
+    account.setKey("");
+    QCOMPARE(LastFmAcc().key(), QString(""));
+    QCOMPARE(vault->reads, readsAtLaunch + 1); // only the check just above
+}
+
+void AccountTest::storeFailuresDoNotCrossPropertyCalls() {
+    // A value of another type: read as nothing stored.
+    settings().setText(LastFmAcc::kScrobbleSetting, "yes");
+    LastFmAcc account;
+    QTest::ignoreMessage(QtWarningMsg,
+                         "reading the scrobbling switch failed: platform::SettingTypeError");
+    QCOMPARE(account.property("scrobble"), QVariant(false));
+
+    // A settings file that cannot be written: the write is logged, not thrown.
+    const QString folder = QFileInfo(m_env->settingsFile()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder); // a file where the settings folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings().reload();
+    QSignalSpy spy(&account, &LastFmAcc::PropertyChanged);
+    QTest::ignoreMessage(QtWarningMsg,
+                         "storing the Last.fm name failed: platform::SettingWriteError");
+    QVERIFY(account.setProperty("name", "bob"));
+    QCOMPARE(spy.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(AccountTest)

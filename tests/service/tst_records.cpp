@@ -1,11 +1,14 @@
 #include "service/AudioTracks.h"
 #include "service/Constants.h"
 #include "service/Lists.h"
+#include "service/XmlExtractHelper.h"
 
 #include <QAbstractItemModelTester>
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QtConcurrent>
 #include <QtTest>
+#include <thread>
 
 using namespace SDK::Data;
 using platform::BackgroundTransferStatus;
@@ -20,8 +23,11 @@ private slots:
     void noHandlerOnlyStores();
     void sharedRecordShowsChangeEverywhere();
     void recordsMadeOnWorkersBelongToUiThread();
+    void recordsDroppedOnWorkersDieOnUiThread();
     void listsStartEmpty();
     void activeDownloadsEmitsPreciseRowSignals();
+    void recordsReachScriptOwnedByCpp();
+    void rowsExposeMembersAsRoles();
     void constants();
 };
 
@@ -97,6 +103,36 @@ void RecordsTest::recordsMadeOnWorkersBelongToUiThread() {
     QCOMPARE(track->thread(), QCoreApplication::instance()->thread());
 }
 
+void RecordsTest::recordsDroppedOnWorkersDieOnUiThread() {
+    // A page's worker parses a reply and drops the list there (the page went away).
+    std::mutex mutex;
+    QList<QThread*> destroyedOn;
+    const QString reply = "<response><audio><aid>1</aid><owner_id>2</owner_id><artist/><title/>"
+                          "<duration>1</duration><url/></audio></response>";
+    std::thread worker([&] {
+        auto tracks = SDK::XmlExtractHelper::AudioExtract(reply);
+        for (const auto& track : *tracks)
+            QObject::connect(
+                track.get(), &QObject::destroyed, track.get(),
+                [&] {
+                    std::lock_guard lock(mutex);
+                    destroyedOn << QThread::currentThread();
+                },
+                Qt::DirectConnection);
+    });
+    worker.join();
+    {
+        std::lock_guard lock(mutex);
+        QVERIFY2(destroyedOn.isEmpty(), "deleted on the worker");
+    }
+    QTRY_COMPARE(destroyedOn.size(), 1);
+    QCOMPARE(destroyedOn.at(0), QThread::currentThread());
+
+    // Dropped on its own thread it goes at once.
+    QPointer<AudioTracks> record = AudioTracks::create().get();
+    QVERIFY(record.isNull());
+}
+
 void RecordsTest::listsStartEmpty() {
     QVERIFY(Data::Lists::MyAudio().isEmpty());
     QVERIFY(Data::Lists::LocalTracks().isEmpty());
@@ -128,6 +164,54 @@ void RecordsTest::activeDownloadsEmitsPreciseRowSignals() {
     downloads.clear();
     QCOMPARE(reset.count(), 0);
     QCOMPARE(downloads.count(), 0);
+}
+
+void RecordsTest::recordsReachScriptOwnedByCpp() {
+    Data::TrackCollection tracks;
+    QJSEngine::setObjectOwnership(&tracks, QJSEngine::CppOwnership);
+    auto record = AudioTracks::create();
+    record->title = "t";
+    tracks.append(record);
+    QPointer<AudioTracks> watched = record.get();
+    QJSEngine engine;
+    engine.globalObject().setProperty("tracks", engine.newQObject(&tracks));
+    const QJSValue title =
+        engine.evaluate("(function() { var r = tracks.get(0); return r.title; })()");
+    QCOMPARE(title.toString(), QString("t"));
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(!watched.isNull(), "the garbage collector deleted a record the list owns");
+    QCOMPARE(QJSEngine::objectOwnership(record.get()), QJSEngine::CppOwnership);
+}
+
+void RecordsTest::rowsExposeMembersAsRoles() {
+    Data::TrackCollection tracks;
+    QAbstractItemModelTester tester(&tracks);
+    auto record = AudioTracks::create();
+    record->title = "Title";
+    record->artist = "Artist";
+    tracks.append(record);
+    tracks.append(record); // one record in two rows
+    const QHash<int, QByteArray> names = tracks.roleNames();
+    const auto role = [&](const QByteArray& name) { return names.key(name, -1); };
+    const QModelIndex first = tracks.index(0);
+    QCOMPARE(tracks.data(first, role("title")).toString(), QString("Title"));
+    QCOMPARE(tracks.data(first, role("artist")).toString(), QString("Artist"));
+    QVERIFY(tracks.data(first, role("url")).isNull()); // absent stays absent
+    QCOMPARE(tracks.data(first, role("Focused")).toBool(), true);
+
+    QSignalSpy changed(&tracks, &QAbstractItemModel::dataChanged);
+    record->setPercent(42);
+    QCOMPARE(changed.count(), 2);
+    for (const auto& args : changed)
+        QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{role("Percent")});
+    QCOMPARE(tracks.data(tracks.index(1), role("Percent")).toDouble(), 42.0);
+
+    // Out of the list, its changes are no longer the list's.
+    tracks.clear();
+    changed.clear();
+    record->setPercent(1);
+    QCOMPARE(changed.count(), 0);
 }
 
 void RecordsTest::constants() {

@@ -157,6 +157,18 @@ void RestClientTest::addRestoresOwnAndAddsOthers_data() {
         << QByteArray("/method/audio.restore.xml") << OptionalText();
     QTest::newRow("not xml") << "-5" << QByteArray("<<<") << QByteArray("/method/audio.add.xml")
                              << OptionalText();
+    QTest::newRow("add: text split by a comment")
+        << "-5" << QByteArray("<response>12<!--c-->34</response>")
+        << QByteArray("/method/audio.add.xml") << OptionalText("1234");
+    QTest::newRow("add: text inside an element")
+        << "-5" << QByteArray("<response><x>5</x></response>")
+        << QByteArray("/method/audio.add.xml") << OptionalText("5");
+    QTest::newRow("restore: aid split by CDATA")
+        << "100" << QByteArray("<response><audio><aid>5<![CDATA[6]]></aid></audio></response>")
+        << QByteArray("/method/audio.restore.xml") << OptionalText("56");
+    QTest::newRow("add: undeclared entity")
+        << "-5" << QByteArray("<response>&nbsp;</response>") << QByteArray("/method/audio.add.xml")
+        << OptionalText();
 }
 
 void RestClientTest::addRestoresOwnAndAddsOthers() {
@@ -179,6 +191,11 @@ void RestClientTest::deleteJudgesTheReply_data() {
     QTest::newRow("error document")
         << QByteArray("<error><error_msg>no</error_msg></error>") << false;
     QTest::newRow("not xml") << QByteArray("oops") << false;
+    QTest::newRow("text after the document") << QByteArray("<response>1</response>junk") << false;
+    QTest::newRow("two documents")
+        << QByteArray("<response>1</response><response>1</response>") << false;
+    QTest::newRow("repeated attribute")
+        << QByteArray("<response a='1' a='2'>1</response>") << false;
 }
 
 void RestClientTest::deleteJudgesTheReply() {

@@ -16,6 +16,8 @@ TestHttpServer::TestHttpServer()
             recorded.rawQuery = QByteArray::fromStdString(req.target.substr(mark + 1));
         recorded.body = QByteArray::fromStdString(req.body);
         recorded.contentType = QByteArray::fromStdString(req.get_header_value("Content-Type"));
+        for (const auto& header : req.headers)
+            recorded.headerNames.append(QByteArray::fromStdString(header.first).toLower());
         Handler handler;
         {
             std::lock_guard lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ struct RecordedRequest {
     QByteArray rawQuery; // the query exactly as sent, without '?'
     QByteArray body;
     QByteArray contentType;
+    QList<QByteArray> headerNames; // lower case, in no particular order
 };
 
 struct ScriptedReply {
