@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 #include "platform/ApplicationData.h"
+#include "platform/BlockingIoPool.h"
 #include "platform/Configuration.h"
 #include "platform/TileUpdateManager.h"
 #include "playback/MediaPlayerHelper.h"
@@ -154,7 +155,9 @@ void PlayerLastFmTest::artworkIsFetchedOnceAndCached() {
     m_sandbox->clearRequests();
     play(0);
     QTRY_COMPARE(now.Image(), platform::OptionalText(cached));
-    QTest::qWait(100);
+    // Any lookup would run on the blocking I/O pool: once it is idle, all were made.
+    platform::BlockingIoPool::Instance()->waitForDone();
+    QCoreApplication::processEvents();
     for (const auto& request : m_sandbox->requests())
         QVERIFY2(!request.rawQuery.contains("artist.search"), request.rawQuery.constData());
 }
