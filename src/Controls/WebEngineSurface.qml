@@ -18,7 +18,7 @@ WebEngineView {
 
     onNavigationRequested: function(request) {
         if (request.isMainFrame && surface.webView.reportNavigationStarting(request.url))
-            request.action = WebEngineNavigationRequest.IgnoreRequest
+            request.reject()
     }
 
     onLoadingChanged: function(info) {

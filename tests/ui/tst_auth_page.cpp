@@ -78,8 +78,8 @@ private:
     AuthPage* openPage();
     QList<sandbox::Request> tokenRequests() const;
     void signIn(const QString& login, const QString& password);
-    // The shell is shown and its user request has ended (a shell released while that
-    // request runs would leave it without its page).
+    // The shell is shown and has shown the user: its user request has ended, which
+    // must happen before the shell goes.
     bool shellShown();
 
     std::unique_ptr<sandbox::Sandbox> m_service;
@@ -131,9 +131,8 @@ void AuthPageTest::signIn(const QString& login, const QString& password) {
 }
 
 bool AuthPageTest::shellShown() {
-    if (!qobject_cast<MainPage*>(m_frame->Content()))
-        return false;
-    return QTest::qWaitFor([] { return SDK::UserData::name().has_value(); });
+    auto* shell = qobject_cast<MainPage*>(m_frame->Content());
+    return shell && QTest::qWaitFor([shell] { return !shell->UserName.Text().isEmpty(); });
 }
 
 void AuthPageTest::splitter_data() {

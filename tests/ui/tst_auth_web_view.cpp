@@ -112,10 +112,11 @@ void AuthWebViewTest::tokenFragmentStoresTheAccountAndShowsTheShell() {
     QCOMPARE(SDK::UserData::userId(), std::optional(m_service->userId()));
 
     browser().reportNavigationCompleted(QUrl(tokenRedirect()), true, 200, 0);
-    QVERIFY(qobject_cast<MainPage*>(m_frame->Content()));
+    auto* shell = qobject_cast<MainPage*>(m_frame->Content());
+    QVERIFY(shell);
     QCOMPARE(dialogs(), 0);
     // The shell's user request ends before the shell goes.
-    QTRY_VERIFY(SDK::UserData::name().has_value());
+    QTRY_VERIFY(!shell->UserName.Text().isEmpty());
 }
 
 void AuthWebViewTest::errorFragmentReloadsAndStoresNothing() {
