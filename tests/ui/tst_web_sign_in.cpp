@@ -49,6 +49,7 @@ private slots:
     void refusedValidationStoresNothing();
     void lastFmAuthorisationSignsIn();
     void lastFmPageThatFailsGoesBack();
+    void lastFmCallbackBeforeAnyLoad();
 
 private:
     // The sign-in page of the application window after a grant for `login`.
@@ -200,6 +201,29 @@ void WebSignInTest::lastFmPageThatFailsGoesBack() {
     QCOMPARE(platform::DialogHost::instance().content(), LastFM_Auth::connectionErrorText);
     views.settle(300);
     QCOMPARE(platform::DialogHost::instance().count(), 1);
+    VIEW_VERIFY_NO_WARNINGS();
+}
+
+// The authorisation page may hand over at once (a redirect straight to the callback),
+// before any page has loaded: the sign-in still goes back once, without a dialog.
+void WebSignInTest::lastFmCallbackBeforeAnyLoad() {
+    test::TestHttpServer callback;
+    platform::Configuration config = m_service->configuration();
+    config.lastFmRedirectUri = callback.baseUrl() + "/lastfm-callback";
+    config.lastFmAuthPage = m_service->baseUrl() + "/lastfm/api/grant?";
+    platform::Configuration::SetCurrent(config);
+
+    test::ViewHarness views;
+    platform::Frame frame;
+    frame.Navigate<OpeningPage>();
+    frame.Navigate<OpeningPage>();
+    QVERIFY(openLastFmPage(frame, views));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OpeningPage*>(frame.Content()), kBrowserTimeout);
+    views.settle(1000);
+    QCOMPARE(frame.BackStack().size(), 2);
+    QCOMPARE(SDK::LastFmAcc().name(), m_service->lastFmUserName());
+    QCOMPARE(callback.requests().size(), size_t(0));
+    QCOMPARE(platform::DialogHost::instance().count(), 0);
     VIEW_VERIFY_NO_WARNINGS();
 }
 
