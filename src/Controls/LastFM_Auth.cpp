@@ -25,11 +25,14 @@ void LastFM_Auth::setSettingsViewModel(SDK::LastFmAcc* viewModel) {
     s_settingsViewModel = viewModel;
 }
 
-SDK::LastFmAcc& LastFM_Auth::ViewModel() {
-    if (s_settingsViewModel)
-        return *s_settingsViewModel;
-    static SDK::LastFmAcc ownAccount;
-    return ownAccount;
+template <typename Use>
+void LastFM_Auth::withViewModel(Use use) {
+    if (s_settingsViewModel) {
+        use(*s_settingsViewModel);
+        return;
+    }
+    SDK::LastFmAcc account;
+    use(account);
 }
 
 void LastFM_Auth::InitializeWebBrowser() {
@@ -49,8 +52,11 @@ void LastFM_Auth::BrowserOnNavigating(platform::WebView*, platform::WebViewNavig
     try {
         token = callback.token;
         if (!token.isEmpty()) {
-            SDK::LastFmAcc& account = ViewModel();
-            ParseAuthData(SDK::LastFM_Auth::RequestSession(token, account));
+            platform::OptionalText reply;
+            withViewModel([&reply](SDK::LastFmAcc& account) {
+                reply = SDK::LastFM_Auth::RequestSession(token, account);
+            });
+            ParseAuthData(reply);
         }
     } catch (const std::exception&) {
     }
@@ -73,7 +79,7 @@ void LastFM_Auth::BrowserOnLoadCompleted(platform::WebView*,
 void LastFM_Auth::ParseAuthData(const platform::OptionalText& reply) {
     if (!reply)
         return;
-    SDK::LastFM_Auth::ReadSessionReply(reply, ViewModel());
+    withViewModel([&reply](SDK::LastFmAcc& account) { SDK::LastFM_Auth::ReadSessionReply(reply, account); });
 }
 
 void LastFM_Auth::goBack() {

@@ -44,18 +44,20 @@ public:
     // Reads a session reply into the settings page's account: its name, then its key.
     static void ParseAuthData(const platform::OptionalText& reply);
 
-    // The settings page's view-model, which the sign-in writes. While no settings page
-    // has handed it over (or that page is gone), a Last.fm account of this class is
-    // written: every account reads and writes the same stored values, and the settings
-    // page that the back navigation makes reads them afresh.
+    // The settings page's view-model, which the sign-in writes. While none is handed
+    // over (or its page is gone), a Last.fm account of the sign-in's own is written:
+    // every account reads and writes the same stored values, and the settings page
+    // that the back navigation makes reads them afresh.
     static void setSettingsViewModel(SDK::LastFmAcc* viewModel);
-    static SDK::LastFmAcc& ViewModel();
 
     static inline const QString connectionErrorText =
         QStringLiteral("Ошибка соединения с сервром! Попробуйте позже...");
 
 private:
     void goBack();
+    // Runs `use` with the settings page's view-model, or with an account of its own.
+    template <typename Use>
+    static void withViewModel(Use use);
     platform::WebView* browser() { return &webView; }
     platform::ProgressRing* ring() { return &progressRing; }
 

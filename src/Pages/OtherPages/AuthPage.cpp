@@ -45,7 +45,7 @@ bool readItem(const QString& item, AuthPage::ReplyDictionary& dictionary) {
 } // namespace
 
 AuthPage::AuthPage() {
-    captchaSid = QString(QLatin1String(""));
+    captchaSid = QStringLiteral("");
     webView.setVisibility(platform::Visibility::Collapsed);
     captchaImage.setVisibility(platform::Visibility::Collapsed);
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"),
@@ -110,7 +110,7 @@ std::optional<AuthPage::ReplyDictionary> AuthPage::ReadReply(const QString& json
 }
 
 void AuthPage::jsonDataParse(const QString& jsonString) {
-    captchaSid = QString(QLatin1String(""));
+    captchaSid = QStringLiteral("");
     const std::optional<ReplyDictionary> read = ReadReply(jsonString);
     if (!read)
         return;

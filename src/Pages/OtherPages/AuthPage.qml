@@ -39,6 +39,7 @@ Item {
             objectName: "loginTextBox"
             Layout.fillWidth: true
             placeholderText: "Телефон или эл. почта"
+            focus: true
             text: root.page.loginTextBox.text
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             onTextEdited: root.page.loginTextBox.text = text
