@@ -1,6 +1,8 @@
 # The view layer: the application object, the pages, the controls and the converters in
 # one static library with the QML module "Zandole". The executable is only Program.cpp.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2 Network Test)
+# The embedded browser (validation page, Last.fm sign-in) is QtWebEngine's; its engine
+# starts only when a view makes a web view.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2 WebEngineQuick Network Test)
 
 set(ui_dirs app Pages Controls converters)
 set(ui_sources)
@@ -36,7 +38,7 @@ endforeach()
 list(REMOVE_DUPLICATES ui_header_dirs)
 target_include_directories(ui PRIVATE ${ui_header_dirs})
 target_link_libraries(ui PUBLIC playback service platform Qt6::Gui Qt6::Qml Qt6::Quick
-                      Qt6::QuickControls2 PRIVATE Qt6::Network Qt6::Test)
+                      Qt6::QuickControls2 Qt6::WebEngineQuick PRIVATE Qt6::Network Qt6::Test)
 zandole_warnings(ui)
 zandole_warnings(uiplugin)
 

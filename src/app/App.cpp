@@ -1,7 +1,9 @@
 #include "App.h"
 
 #include "Pages/OtherPages/AuthPage.h"
+#include "Controls/LastFM_Auth.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "Pages/OtherPages/Settings.h"
 #include "UsageTelemetry.h"
 #include "platform/ApplicationData.h"
 #include "platform/MessageDialog.h"
@@ -25,6 +27,8 @@ constexpr std::uint64_t memoryMargin = 1'000'000'000;
 
 App::App() {
     s_current = this;
+    // The settings page's Last.fm button opens the Last.fm sign-in page.
+    Settings::setLastFmAuthPage(platform::PageType::of<LastFM_Auth>());
     UsageTelemetry::InitializeAsync("", 5);
     auto& lifetime = platform::ApplicationLifetime::instance();
     connect(&lifetime, &platform::ApplicationLifetime::Suspending, this, &App::OnSuspending);

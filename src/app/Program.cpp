@@ -20,6 +20,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSocketNotifier>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -83,6 +84,9 @@ void ensureIconFont() {
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QUICK_CONTROLS_UNIVERSAL_THEME", "Dark");
+    // The embedded browser needs this before the application object is made; it only
+    // prepares the engine, which starts when a page opens a web view.
+    QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("zandole"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zandole"));

@@ -181,4 +181,18 @@ private:
     bool m_open = false;
 };
 
+// A password box. The view writes what is typed; the password is readable from C++
+// only, never from a view, and nothing of it is logged.
+class PasswordBox : public UIElement {
+    Q_OBJECT
+
+public:
+    using UIElement::UIElement;
+    QString Password() const { return m_password; }
+    Q_INVOKABLE void setPassword(const QString& value) { m_password = value; }
+
+private:
+    QString m_password;
+};
+
 } // namespace platform

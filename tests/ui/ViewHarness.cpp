@@ -33,7 +33,12 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 } // namespace
 
 ViewHarness::ViewHarness() {
-    QQuickStyle::setStyle(QStringLiteral("Universal"));
+    // The style can be set once per process, before the first view is made.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Universal"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     if (!previousHandler)
         previousHandler = qInstallMessageHandler(recordMessage);
     clearWarnings();

@@ -46,7 +46,14 @@ void ShellViewTest::shellWithStoredAccount() {
     QCOMPARE(views.textOf("TitlePage"), QStringLiteral("МОИ АУДИОЗАПИСИ"));
     for (int i = 0; i < 7; ++i)
         QVERIFY2(views.find(QStringLiteral("MenuEntry%1").arg(i)), qPrintable(QString::number(i)));
-    // The one-time re-sign-in dialog is drawn inside the window; "Закрыть" closes it.
+    // The sign-in page ran, so the one-time re-sign-in dialog does not come; a dialog is
+    // drawn inside the window, and "Закрыть" closes it.
+    views.settle(200);
+    QVERIFY(!platform::DialogHost::instance().isOpen());
+    platform::MessageDialog dialog(QStringLiteral("Пожалуйста перезайдите в приложение и вы увидите больше аудиозаписей."));
+    dialog.Commands.append({QStringLiteral("Выход"), {}});
+    dialog.Commands.append({QStringLiteral("Закрыть"), {}});
+    dialog.ShowAsync();
     QTRY_VERIFY(views.find("MessageDialogCommand1"));
     QCOMPARE(views.textOf("MessageDialogCommand1"), QStringLiteral("Закрыть"));
     views.settle(300);

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "Controls/LastFM_Auth.h"
+
 #include "Pages/OtherPages/MainPage.h"
 #include "ZandoleVersion.h"
 #include "app/App.h"
@@ -21,6 +23,8 @@ Settings::Settings() {
     setRootFrame(this);
     Verion.setText(VersionText(Version::Major, Version::Minor, Version::Build, Version::Revision));
     setViewModel(new SDK::LastFmAcc(this));
+    // The Last.fm sign-in writes the account through this page's view-model.
+    LastFM_Auth::setSettingsViewModel(ViewModel());
 }
 
 QUrl Settings::viewSource() const {

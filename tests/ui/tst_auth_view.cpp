@@ -1,0 +1,105 @@
+// The sign-in form in the application window, offscreen: typing and clicking reach the
+// page, the password is not echoed, and the captcha step shows its picture from the
+// sandbox before the user reaches the shell.
+
+#include "Pages/OtherPages/AuthPage.h"
+#include "Pages/OtherPages/MainPage.h"
+#include "TestEnvironment.h"
+#include "ViewHarness.h"
+#include "app/App.h"
+#include "platform/MessageDialog.h"
+#include "platform/Window.h"
+#include "sandbox/Sandbox.h"
+#include "service/UserData.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+using namespace Zandole;
+
+class AuthViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signInWithCaptchaThroughTheForm_data();
+    void signInWithCaptchaThroughTheForm();
+
+private:
+    void type(test::ViewHarness& views, const QString& field, const QString& text);
+    void click(test::ViewHarness& views, const QString& item);
+};
+
+void AuthViewTest::type(test::ViewHarness& views, const QString& field, const QString& text) {
+    QQuickItem* item = views.find(field);
+    QVERIFY2(item && item->isVisible(), qPrintable(field));
+    item->forceActiveFocus();
+    for (const QChar ch : text)
+        QTest::keyClick(views.window(), ch.toLatin1());
+}
+
+void AuthViewTest::click(test::ViewHarness& views, const QString& name) {
+    QQuickItem* item = views.find(name);
+    QVERIFY2(item && item->isVisible(), qPrintable(name));
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(views.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
+void AuthViewTest::signInWithCaptchaThroughTheForm_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1100, 720);
+    QTest::newRow("narrow") << QSize(350, 600);
+}
+
+void AuthViewTest::signInWithCaptchaThroughTheForm() {
+    QFETCH(QSize, size);
+    const QString suffix = QTest::currentDataTag();
+    test::TestEnvironment environment;
+    sandbox::Sandbox service;
+    platform::Configuration::SetCurrent(service.configuration());
+    SDK::UserData::UserDataLocalClear();
+    platform::Window::Current().reset();
+
+    App app;
+    test::ViewHarness views;
+    QVERIFY(views.loadMainWindow(size));
+    app.OnLaunched(QString());
+    auto* page = qobject_cast<AuthPage*>(platform::Window::Current().Content()->Content());
+    QVERIFY(page);
+    views.settle();
+    QVERIFY(!views.find("captchaImage")->isVisible());
+    QVERIFY(!views.find("AuthWebView")->isVisible());
+    QVERIFY(!views.find("WebEngineSurface")); // no browser until a validation is asked for
+
+    type(views, "loginTextBox", sandbox::logins::kCaptcha);
+    type(views, "pasPasswordBox", sandbox::logins::kPassword);
+    QCOMPARE(page->loginTextBox.Text(), QString(sandbox::logins::kCaptcha));
+    QCOMPARE(page->pasPasswordBox.Password(), QString(sandbox::logins::kPassword));
+    const QString shown = views.find("pasPasswordBox")->property("displayText").toString();
+    QCOMPARE(shown.size(), qsizetype(qstrlen(sandbox::logins::kPassword)));
+    QVERIFY(!shown.contains(sandbox::logins::kPassword));
+    views.screenshot("auth_form_" + suffix);
+
+    click(views, "SignInButton");
+    QCOMPARE(views.textOf("MessageDialogText"), AuthPage::captchaText);
+    QQuickItem* picture = views.find("captchaImage");
+    QVERIFY(picture->isVisible());
+    QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready: loaded from the sandbox
+    QVERIFY(views.find("captchaTextBox")->isVisible());
+    views.settle();
+    views.screenshot("auth_captcha_dialog_" + suffix);
+
+    click(views, "MessageDialogCommand0");
+    QTRY_COMPARE(platform::DialogHost::instance().count(), 0);
+    type(views, "captchaTextBox", service.captchaKey(page->captchaSid));
+    views.settle();
+    views.screenshot("auth_captcha_" + suffix);
+    click(views, "SignInButton");
+    QTRY_VERIFY(qobject_cast<MainPage*>(platform::Window::Current().Content()->Content()));
+    QVERIFY(SDK::UserData::IsStored());
+    QTRY_VERIFY(!MainPage::rootMainPage()->UserName.Text().isEmpty());
+    VIEW_VERIFY_NO_WARNINGS();
+    SDK::UserData::UserDataLocalClear();
+}
+
+QTEST_MAIN(AuthViewTest)
+#include "tst_auth_view.moc"
