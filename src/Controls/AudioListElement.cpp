@@ -36,6 +36,9 @@ QString titleOf(const AudioTracksPtr& track) { return track->title.value_or(QStr
 void MenuFlyoutState::ShowAt(int row, const AudioTracksPtr& dataContext, QPointF position) {
     m_row = row;
     m_dataContext = dataContext;
+    // The record is shared by its lists; the view only reads it.
+    if (dataContext)
+        QQmlEngine::setObjectOwnership(dataContext.get(), QQmlEngine::CppOwnership);
     m_position = position;
     setOpen(true);
 }

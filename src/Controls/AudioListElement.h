@@ -16,6 +16,7 @@ class MenuFlyoutState : public platform::UIElement {
     Q_PROPERTY(bool open READ isOpen WRITE setOpen NOTIFY openChanged)
     Q_PROPERTY(int row READ row NOTIFY openChanged)
     Q_PROPERTY(QPointF position READ position NOTIFY openChanged)
+    Q_PROPERTY(QObject* dataContext READ dataContextObject NOTIFY openChanged)
 
 public:
     using platform::UIElement::UIElement;
@@ -33,6 +34,8 @@ signals:
     void openChanged();
 
 private:
+    QObject* dataContextObject() const { return m_dataContext.get(); }
+
     bool m_open = false;
     int m_row = -1;
     QPointF m_position;

@@ -81,6 +81,7 @@ class SubListView : public platform::UIElement {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(bool multipleSelection READ isMultipleSelection NOTIFY SelectionModeChanged)
     Q_PROPERTY(int selectionRevision READ selectionRevision NOTIFY SelectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY SelectionChanged)
     Q_PROPERTY(double itemsTopMargin READ itemsTopMargin WRITE setItemsTopMargin NOTIFY itemsTopMarginChanged)
     Q_PROPERTY(double pendingOffset READ pendingOffset NOTIFY ItemsSourceChanged)
 
@@ -117,6 +118,7 @@ public:
     void SelectAll();
     Q_INVOKABLE bool isSelected(int row) const;
     int selectionRevision() const { return m_revision; }
+    int selectedCount() const { return static_cast<int>(m_selected.size()); }
 
     double itemsTopMargin() const { return m_topMargin; }
     void setItemsTopMargin(double top);
