@@ -4,7 +4,9 @@
 #include "playback/MediaPlayerHelper.h"
 #include "service/Constants.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QtConcurrent>
 
@@ -52,8 +54,9 @@ QFuture<void> TrackListPage::LoadTrackList(Fetch fetch, LoadOptions options) {
     const int generation = BeginLoad();
     ShowLoadStart();
     return QtConcurrent::run(std::move(fetch))
-        .then(this, [this, generation, options](const std::optional<AudioTrackList>& tracks) {
-            ShowFetchResult(generation, tracks, options);
+        .then(qApp, [self = QPointer(this), generation, options](const std::optional<AudioTrackList>& tracks) {
+            if (self)
+                self->ShowFetchResult(generation, tracks, options);
         });
 }
 
@@ -74,8 +77,10 @@ QFuture<void> TrackListPage::ShowFetchResult(int generation, const std::optional
     const AudioTrackList fetched = *tracks;
     const std::shared_ptr<AudioListHelper> helper = audioList;
     return helper->PreparationTrackList(fetched, true)
-        .then(this,
-              [this, generation, options, fetched, helper] {
+        .then(qApp,
+              [this, self = QPointer(this), generation, options, fetched, helper] {
+                  if (!self)
+                      return;
                   // A newer load has begun meanwhile; its list is the one to show (the
                   // preparation it runs refills the same helper again).
                   if (!IsCurrentLoad(generation) || helper != audioList) {
@@ -96,10 +101,12 @@ QFuture<void> TrackListPage::ShowFetchResult(int generation, const std::optional
                   ProbablyViewInform.setVisibility(platform::Visibility::Collapsed);
                   emit loadFinished(true);
               })
-        .onFailed(this, [this] {
+        .onFailed(qApp, [self = QPointer(this)] {
             // The preparation failed: nothing to show; the ring stops.
-            progressRing.setIsActive(false);
-            emit loadFinished(false);
+            if (!self)
+                return;
+            self->progressRing.setIsActive(false);
+            emit self->loadFinished(false);
         });
 }
 
@@ -160,12 +167,17 @@ void TrackListPage::Restore(const platform::PagePtr& cached) {
     const AudioTrackList tracks = live->m_trackList.AudioList.Items();
     const std::shared_ptr<AudioListHelper> helper = audioList;
     helper->PreparationTrackList(tracks, true)
-        .then(live, [live, tracks, helper, previous] {
+        .then(qApp, [live = QPointer(live), tracks, helper, previous] {
+            if (!live)
+                return;
             if (live->audioList == helper)
                 live->ShowPreparedList(tracks);
             emit live->restored();
         })
-        .onFailed(live, [live] { emit live->restored(); });
+        .onFailed(qApp, [live = QPointer(live)] {
+            if (live)
+                emit live->restored();
+        });
 }
 
 void TrackListPage::ShowPreparedList(const AudioTrackList& shownBefore) {

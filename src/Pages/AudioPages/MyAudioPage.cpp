@@ -15,6 +15,7 @@
 #include "service/XmlSerializeHelper.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 #include <QtConcurrent>
@@ -82,7 +83,11 @@ TrackListPage::Fetch MyAudioPage::fetchFor(audioSource from, const platform::Opt
 
 void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
     const int generation = BeginLoad();
-    LoadAlbum().then(this, [this, generation, album] {
+    // The continuations run on the UI thread while the page lives (a page opened anew
+    // drops the old instance whose load may still run).
+    LoadAlbum().then(qApp, [this, self = QPointer(this), generation, album] {
+        if (!self)
+            return;
         if (!IsCurrentLoad(generation)) {
             emit loadFinished(false);
             return;
@@ -93,13 +98,17 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
         QFuture<void> localData = loadDataTest ? QtFuture::makeReadyFuture() : LoadLocalData();
         const audioSource from = source;
         const Fetch fetch = fetchFor(from, album);
-        localData.then(this, [this, generation, from, fetch] {
+        localData.then(qApp, [this, self, generation, from, fetch] {
+            if (!self)
+                return;
             if (!IsCurrentLoad(generation)) {
                 emit loadFinished(false);
                 return;
             }
             QtConcurrent::run(fetch)
-                .then(this, [this, generation, from](const std::optional<AudioTrackList>& tracks) {
+                .then(qApp, [this, self, generation, from](const std::optional<AudioTrackList>& tracks) {
+                    if (!self)
+                        return;
                     if (!IsCurrentLoad(generation)) {
                         emit loadFinished(false);
                         return;
