@@ -124,10 +124,7 @@ Item {
         id: audioFlyout
         objectName: "AudioFlyout"
         readonly property var flyout: root.control.AudioFlyout
-        x: flyout.position.x
-        y: flyout.position.y
-        visible: flyout.open
-        onClosed: flyout.open = false
+        onClosed: if (flyout.open) flyout.open = false
         MenuItem {
             text: "Воспроизвести"
             onTriggered: root.control.StartPlaybcak_Click()
@@ -152,6 +149,16 @@ Item {
         }
     }
     readonly property var flyoutTrack: control.AudioFlyout.dataContext
+    Connections {
+        target: root.control.AudioFlyout
+        function onOpenChanged() {
+            const flyout = root.control.AudioFlyout
+            if (flyout.open)
+                audioFlyout.popup(flyout.position.x, flyout.position.y)
+            else
+                audioFlyout.close()
+        }
+    }
 
     // The selection mode's command bar.
     ToolBar {

@@ -18,10 +18,6 @@ Rectangle {
     // The artwork's opacity: the now-playing state sets 0 at each track change, the
     // storyboard fades it in once the new picture has opened.
     property real artOpacity: track.Opacity
-    Connections {
-        target: root.track
-        function onOpacityChanged() { root.artOpacity = root.track.Opacity }
-    }
     StoryboardAnimation {
         storyboard: root.control.TrackArtStoryboard
         animation: NumberAnimation { target: root; property: "artOpacity"; from: 0; to: 1; duration: root.control.TrackArtStoryboard.duration }
@@ -164,10 +160,8 @@ Rectangle {
                         visible: timeLine.pressed
                         text: ValueConverters.convert("DoubleToTimeConverter", timeLine.value)
                     }
-                    Connections {
-                        target: root.track
-                        function onThumbValueChanged() { timeLine.awaitingSeek = false }
-                    }
+                    readonly property real playerPosition: root.track.ThumbValue
+                    onPlayerPositionChanged: awaitingSeek = false
                 }
                 Label {
                     objectName: "TotalPosition"

@@ -26,18 +26,21 @@ ListView {
 
     section.property: state.grouped ? "group" : ""
     section.criteria: ViewSection.FullString
-    section.delegate: Label {
+    section.delegate: Rectangle {
         required property string section
         width: ListView.view ? ListView.view.width : 0
         height: 40
-        leftPadding: 12
-        verticalAlignment: Text.AlignBottom
-        bottomPadding: 6
-        text: section
-        font.pixelSize: 15
-        font.bold: true
-        color: Universal.accent
-        elide: Text.ElideRight
+        color: Universal.background
+        Label {
+            anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
+            verticalAlignment: Text.AlignBottom
+            bottomPadding: 6
+            text: parent.section
+            font.pixelSize: 15
+            font.bold: true
+            color: Universal.accent
+            elide: Text.ElideRight
+        }
     }
 
     onContentYChanged: if (!restoring) state.reportViewChanging(verticalOffset)

@@ -15,6 +15,11 @@ Item {
     default property alias headerContent: headerExtras.data
     readonly property alias list: trackList.list
 
+    Rectangle {
+        anchors.fill: parent
+        color: Universal.background
+    }
+
     AudioListElementView {
         id: trackList
         anchors.fill: parent
