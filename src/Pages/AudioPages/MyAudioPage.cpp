@@ -1,14 +1,235 @@
 #include "MyAudioPage.h"
 
-#include "Pages/OtherPages/MainPage.h"
+#include "Pages/AudioPages/FriendAudioPage.h"
+#include "Pages/AudioPages/GroupAudioPage.h"
+#include "Pages/AudioPages/PopularPage.h"
+#include "Pages/AudioPages/RecomendedPage.h"
+#include "Pages/AudioPages/SavedPage.h"
+#include "Pages/AudioPages/SearchAudio.h"
+#include "Pages/OtherPages/FriendsPage.h"
+#include "Pages/OtherPages/GroupsPage.h"
+#include "playback/DownloadTrackHelper.h"
+#include "service/GetXmlDataHelper.h"
+#include "service/Lists.h"
+#include "service/UserData.h"
+#include "service/XmlSerializeHelper.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPromise>
+#include <QTimer>
+#include <QtConcurrent>
+#include <malloc.h>
 
 namespace Zandole {
 
+using SDK::GetXmlDataHelper;
+using SDK::XmlExtractHelper;
+using SDK::Data::AudioTrackList;
+
+MyAudioPage::MyAudioPage() {
+    SourceList.setItemsSource(QStringList{QStringLiteral("Аудиозаписи"), QStringLiteral("Закладки"),
+                                          QStringLiteral("Новости"), QStringLiteral("Стена")});
+    SourceList.setSelectedIndex(0);
+    SourceButton.setText(audioButtonPrefix + QStringLiteral("все"));
+}
+
 QUrl MyAudioPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/AudioPages/MyAudioPage.qml")); }
 
-void MyAudioPage::OnNavigatedTo(const platform::NavigationEventArgs&) {
-    if (MainPage* shell = MainPage::rootMainPage())
-        shell->ViewModel.GetSelected(0, QStringLiteral("МОИ АУДИОЗАПИСИ"));
+audioSource MyAudioPage::sourceAt(int index) {
+    static constexpr audioSource order[] = {audioSource::audio, audioSource::marks, audioSource::news, audioSource::wall};
+    return order[index];
 }
+
+// --- Navigation ---
+
+void MyAudioPage::PrepareNavigation(const platform::NavigationEventArgs&) {
+    // The own audio page is always the bottom of the content frame's history.
+    if (Frame())
+        Frame()->BackStack().clear();
+    frameOf<FriendAudioPage>().reset();
+    frameOf<GroupAudioPage>().reset();
+    frameOf<PopularPage>().reset();
+    frameOf<RecomendedPage>().reset();
+    frameOf<SavedPage>().reset();
+    frameOf<SearchAudio>().reset();
+    frameOf<FriendsPage>().reset();
+    frameOf<GroupsPage>().reset();
+    // The pages just dropped go once control returns to the loop; what the allocator
+    // holds free is given back then as well.
+    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
+}
+
+void MyAudioPage::SelectMenuEntry() { SelectMenu(0, QStringLiteral("МОИ АУДИОЗАПИСИ")); }
+
+void MyAudioPage::StartLoad(const platform::NavigationEventArgs&) { GetAudioListSource(std::nullopt); }
+
+// --- Load ---
+
+TrackListPage::Fetch MyAudioPage::fetchFor(audioSource from, const platform::OptionalText& album) const {
+    const QString user = SDK::UserData::userId().value_or(QString());
+    switch (from) {
+    case audioSource::audio:
+        return [user, album] { return XmlExtractHelper::AudioExtract(GetXmlDataHelper::GetAudioContent(user, album)); };
+    case audioSource::marks:
+        return [] { return XmlExtractHelper::ExtractAudioPost(GetXmlDataHelper::GetMarksPostContent()); };
+    case audioSource::news:
+        return [] { return XmlExtractHelper::ExtractAudioNews(GetXmlDataHelper::GetNewsPostContent()); };
+    case audioSource::wall:
+        return [user] { return XmlExtractHelper::ExtractAudioPost(GetXmlDataHelper::GetWallPostContent(user)); };
+    }
+    return [] { return std::optional<AudioTrackList>(); };
+}
+
+void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
+    const int generation = BeginLoad();
+    // The continuations run on the UI thread while the page lives (a page opened anew
+    // drops the old instance whose load may still run).
+    LoadAlbum().then(qApp, [this, self = QPointer(this), generation, album] {
+        if (!self)
+            return;
+        if (!IsCurrentLoad(generation)) {
+            emit loadFinished(false);
+            return;
+        }
+        audioList->AudioTracks().clear();
+        MyAudioList().AudioList.setItemsSource(&audioList->AudioTracks());
+        ShowLoadStart();
+        QFuture<void> localData = loadDataTest ? QtFuture::makeReadyFuture() : LoadLocalData();
+        const audioSource from = source;
+        const Fetch fetch = fetchFor(from, album);
+        localData.then(qApp, [this, self, generation, from, fetch] {
+            if (!self)
+                return;
+            if (!IsCurrentLoad(generation)) {
+                emit loadFinished(false);
+                return;
+            }
+            QtConcurrent::run(fetch)
+                .then(qApp, [this, self, generation, from](const std::optional<AudioTrackList>& tracks) {
+                    if (!self)
+                        return;
+                    if (!IsCurrentLoad(generation)) {
+                        emit loadFinished(false);
+                        return;
+                    }
+                    if (from == audioSource::audio)
+                        Data::Lists::MyAudio().assign(tracks.value_or(AudioTrackList{}));
+                    ShowFetchResult(generation, tracks,
+                                    {.grouped = from != audioSource::audio, .headerOnEmpty = true});
+                });
+        });
+    });
+}
+
+QFuture<void> MyAudioPage::LoadAlbum() {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QTimer::singleShot(1, this, [this, done] {
+        fillAlbums();
+        done->finish();
+    });
+    return done->future();
+}
+
+void MyAudioPage::fillAlbums() {
+    if (AlbumList.ItemsSource().isValid())
+        return;
+    // A blocking request on the UI thread.
+    m_albums = XmlExtractHelper::AlbomsExtract(GetXmlDataHelper::GetAlbomID(SDK::UserData::userId().value_or(QString())));
+    if (m_albums) {
+        QStringList titles;
+        for (const SDK::Data::Album& album : *m_albums)
+            titles.append(album.title.value_or(QString()));
+        AlbumList.setItemsSource(titles);
+    }
+    attachListHandlers();
+}
+
+void MyAudioPage::attachListHandlers() {
+    if (!m_sourceHandlerAttached) {
+        connect(&SourceList, &platform::ListViewState::SelectedIndexChanged, this,
+                &MyAudioPage::SourceList_SelectionChanged);
+        m_sourceHandlerAttached = true;
+    }
+    // Selecting the first album of an empty album list fails, and the album handler
+    // is then left for a later load.
+    if (!m_albums || m_albums->isEmpty())
+        return;
+    AlbumList.setSelectedIndex(0);
+    if (!m_albumHandlerAttached) {
+        connect(&AlbumList, &platform::ListViewState::SelectedIndexChanged, this,
+                &MyAudioPage::AlbumList_SelectionChanged);
+        m_albumHandlerAttached = true;
+    }
+}
+
+QFuture<void> MyAudioPage::LoadLocalData() {
+    // Set before the worker starts, so that two loads begun at once read the list once.
+    loadDataTest = true;
+    return QtConcurrent::run([] {
+               try {
+                   AudioTrackList saved = SDK::XmlSerializeHelper::XmlDeserialize();
+                   for (const auto& record : saved) {
+                       auto file = record->localUri ? std::make_shared<platform::StorageFile>(*record->localUri) : nullptr;
+                       if (file && file->Exists()) {
+                           record->file = file;
+                           record->length = file->Size();
+                       } else {
+                           record->file = nullptr;
+                           record->setLocalStatus(false);
+                       }
+                   }
+                   Data::Lists::LocalTracks().assign(std::move(saved));
+               } catch (...) {
+               }
+           })
+        .then(qApp, [] { GetDownloads(); });
+}
+
+void MyAudioPage::GetDownloads() { Helpers::DownloadTrackHelper::ResumeSavedDownloads(); }
+
+// --- Source and album ---
+
+const SDK::Data::Album* MyAudioPage::selectedAlbum() const {
+    const int index = AlbumList.SelectedIndex();
+    if (!m_albums || index < 0 || index >= m_albums->size())
+        return nullptr;
+    return &m_albums->at(index);
+}
+
+void MyAudioPage::loadAlbum(const SDK::Data::Album* album) {
+    progressRing.setIsActive(true);
+    // Without an album record (the album list did not load) all tracks are loaded.
+    GetAudioListSource(album ? album->id : std::nullopt);
+    SourceButton.setText(audioButtonPrefix + (album ? album->title.value_or(QString()) : QStringLiteral("все")));
+}
+
+void MyAudioPage::SourceList_SelectionChanged() {
+    const int index = SourceList.SelectedIndex();
+    if (index < 0 || index > 3)
+        return;
+    source = sourceAt(index);
+    emit sourceChanged();
+    if (index == 0) {
+        AlbumList.setIsEnabled(true);
+        loadAlbum(selectedAlbum());
+        return;
+    }
+    static const QString texts[] = {QString(), QStringLiteral("закладки"), QStringLiteral("новости"), QStringLiteral("стена")};
+    AlbumList.setIsEnabled(false);
+    progressRing.setIsActive(true);
+    GetAudioListSource(std::nullopt);
+    SourceButton.setText(texts[index]);
+}
+
+void MyAudioPage::AlbumList_SelectionChanged() {
+    if (source != audioSource::audio)
+        return;
+    if (const SDK::Data::Album* album = selectedAlbum())
+        loadAlbum(album);
+}
+
+void MyAudioPage::SourceButton_Click() { ContentSplit.setIsPaneOpen(true); }
 
 } // namespace Zandole

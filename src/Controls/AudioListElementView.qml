@@ -1,0 +1,184 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import QtQuick.Layouts
+import Zandole
+
+// The track list control: the list, the row menu and the selection mode's command bar.
+// Rows show title over artist and the duration at the right; the add and download
+// buttons appear while the pointer is over a row (or in a narrow window, always).
+Item {
+    id: root
+    required property var control
+    objectName: "AudioListElement"
+    property alias list: audioList
+    readonly property var listState: control.AudioList
+
+    SubListViewView {
+        id: audioList
+        state: root.listState
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: commandBar.top }
+        delegate: rowDelegate
+    }
+
+    Component {
+        id: rowDelegate
+        Rectangle {
+            id: row
+            required property int index
+            required property QtObject track
+            readonly property bool hovered: !track.Focused
+            readonly property bool selected: root.listState.selectionRevision >= 0 && root.listState.isSelected(index)
+            property color shade: "transparent"
+            width: ListView.view ? ListView.view.width : 0
+            height: 56
+            color: selected ? Qt.rgba(Universal.accent.r, Universal.accent.g, Universal.accent.b, 0.35)
+                            : (hovered ? Universal.baseLowColor : shade)
+            objectName: "AudioRow" + index
+
+            function prepare() { shade = root.listState.PrepareContainerForItemOverride(index, "transparent") }
+            Component.onCompleted: prepare()
+            ListView.onReused: prepare()
+
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onPositionChanged: root.control.AudioDataGrid_PointerReleased(row.index)
+                onEntered: root.control.AudioDataGrid_PointerReleased(row.index)
+                onExited: root.control.AudioDataGrid_PointerExited(row.index)
+                onClicked: mouse => {
+                    if (mouse.button === Qt.RightButton) {
+                        const p = mapToItem(root, mouse.x, mouse.y)
+                        root.control.AudioDataGrid_RightTapped(row.index, p.x, p.y)
+                    } else {
+                        root.control.AudioList_ItemClick(row.index)
+                    }
+                }
+                onPressAndHold: mouse => {
+                    const p = mapToItem(root, mouse.x, mouse.y)
+                    root.control.AudioDataGrid_RightTapped(row.index, p.x, p.y)
+                }
+            }
+
+            RowLayout {
+                anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
+                spacing: 8
+                CheckBox {
+                    objectName: "RowCheck"
+                    visible: root.listState.multipleSelection
+                    checked: row.selected
+                    onClicked: root.control.AudioList_ItemClick(row.index)
+                }
+                GlyphIcon {
+                    Layout.preferredWidth: 20
+                    glyph: "\uE102"
+                    visible: row.track.PlaybackStatus
+                    color: Universal.accent
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: row.track.title
+                        font.pixelSize: 15
+                        color: row.track.PlaybackStatus ? Universal.accent : Universal.foreground
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: ValueConverters.visible("DownloadStatusToVisibilityConverter", row.track.DownloadStatus)
+                              ? ValueConverters.convert("PercentToDownloadProgressConverter", row.track.Percent) + "  " + row.track.BytesDownload
+                              : row.track.artist
+                        font.pixelSize: 13
+                        opacity: 0.7
+                        elide: Text.ElideRight
+                    }
+                }
+                IconButton {
+                    objectName: "RowAddButton"
+                    visible: row.hovered || root.width < AppResources.MiddleWindowSize
+                    glyph: ValueConverters.convert("OwnerToAddsConverter", row.track.Added)
+                    onClicked: root.control.AddTrack_Click(row.index)
+                }
+                IconButton {
+                    objectName: "RowDownloadButton"
+                    visible: row.hovered || root.width < AppResources.MiddleWindowSize
+                             || ValueConverters.visible("DownloadStatusToVisibilityConverter", row.track.DownloadStatus)
+                    glyph: ValueConverters.convert("DownloadStatusConverter", row.track.DownloadStatus)
+                    onClicked: root.control.DowloadFlyoutTracks_Click(row.index)
+                }
+                Label {
+                    Layout.preferredWidth: 52
+                    horizontalAlignment: Text.AlignRight
+                    text: row.track.duration
+                    opacity: 0.7
+                }
+            }
+        }
+    }
+
+    // The row menu; its items act on the row it was opened on.
+    Menu {
+        id: audioFlyout
+        objectName: "AudioFlyout"
+        readonly property var flyout: root.control.AudioFlyout
+        onClosed: if (flyout.open) flyout.open = false
+        MenuItem {
+            text: "Воспроизвести"
+            onTriggered: root.control.StartPlaybcak_Click()
+        }
+        MenuItem {
+            objectName: "FlyoutAddItem"
+            text: ValueConverters.convert("OwnerToAddsTextConverter", root.flyoutTrack ? root.flyoutTrack.Added : false)
+            onTriggered: root.control.AddTrack_Click(audioFlyout.flyout.row)
+        }
+        MenuItem {
+            objectName: "FlyoutDownloadItem"
+            text: ValueConverters.convert("DownloadFlyoutTextConverter", root.flyoutTrack ? root.flyoutTrack.DownloadStatus : 0)
+            onTriggered: root.control.DowloadFlyoutTracks_Click(audioFlyout.flyout.row)
+        }
+        MenuItem {
+            text: "Найти исполнителя"
+            onTriggered: root.control.SearchByArtist_Click()
+        }
+        MenuItem {
+            text: "Выбрать"
+            onTriggered: root.control.SelectButton_Click()
+        }
+    }
+    readonly property var flyoutTrack: control.AudioFlyout.dataContext
+    Connections {
+        target: root.control.AudioFlyout
+        function onOpenChanged() {
+            const flyout = root.control.AudioFlyout
+            if (flyout.open)
+                audioFlyout.popup(flyout.position.x, flyout.position.y)
+            else
+                audioFlyout.close()
+        }
+    }
+
+    // The selection mode's command bar.
+    ToolBar {
+        id: commandBar
+        objectName: "AudioCommandBar"
+        visible: root.control.AudioCommandBar.visible
+        height: visible ? implicitHeight : 0
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        RowLayout {
+            anchors.fill: parent
+            spacing: 4
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                text: "Выбрано: " + root.listState.selectedCount
+            }
+            ToolButton { objectName: "SelectAllButton"; text: "Выбрать все"; onClicked: root.control.SelectAllButton_Click() }
+            ToolButton { objectName: "PlaySelectedButton"; text: "Воспроизвести"; onClicked: root.control.Play_Click() }
+            ToolButton { objectName: "DownloadSelectedButton"; text: "Загрузить"; onClicked: root.control.DowloadTracks_Click() }
+            ToolButton { objectName: "CancleSelectModeButton"; text: "Отмена"; onClicked: root.control.CancleSelectMode_Click() }
+        }
+    }
+}

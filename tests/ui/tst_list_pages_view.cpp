@@ -1,0 +1,100 @@
+// The own audio page and the mini player in the application window, offscreen against
+// the sandbox: no QML warning, the sandbox user's tracks with one playing, and a page
+// that comes back with its scroll position after going forward and back.
+
+#include "Controls/AudioListElement.h"
+#include "Pages/AudioPages/MyAudioPage.h"
+#include "Pages/AudioPages/PopularPage.h"
+#include "Pages/OtherPages/MainPage.h"
+#include "TestEnvironment.h"
+#include "ViewHarness.h"
+#include "app/App.h"
+#include "platform/MessageDialog.h"
+#include "platform/Window.h"
+#include "playback/MediaPlayerHelper.h"
+#include "sandbox/Sandbox.h"
+#include "service/UserData.h"
+
+#include <QQuickItem>
+#include <QtTest>
+
+using namespace Zandole;
+
+class ListPagesViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ownAudioWithPlayingTrack();
+};
+
+void ListPagesViewTest::ownAudioWithPlayingTrack() {
+    test::TestEnvironment environment;
+    sandbox::Sandbox service;
+    platform::Configuration::SetCurrent(service.configuration());
+    SDK::UserData::setAccessToken(service.accessToken());
+    SDK::UserData::setUserId(service.userId());
+    SDK::UserData::UserDataLocalSave();
+    platform::Window::Current().reset();
+
+    App app;
+    test::ViewHarness views;
+    QVERIFY(views.loadMainWindow());
+    app.OnLaunched(QString());
+    QTRY_VERIFY(MainPage::rootMainPage());
+    MainPage* shell = MainPage::rootMainPage();
+    QTRY_VERIFY(qobject_cast<MyAudioPage*>(shell->ContentFrame.Content()));
+    auto* page = qobject_cast<MyAudioPage*>(shell->ContentFrame.Content());
+    QTRY_VERIFY(!page->progressRing.IsActive());
+    QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
+    // The one-time re-sign-in dialog is closed.
+    QTRY_COMPARE(platform::DialogHost::instance().count(), 1);
+    platform::DialogHost::instance().choose(1);
+    QCOMPARE(views.textOf("ShuffleText"), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
+    QVERIFY(views.find("AudioRow0"));
+
+    // A tap on the second row plays it; the mini player shows it.
+    page->MyAudioList().AudioList_ItemClick(1);
+    const QString title = *page->audioList->AudioTracks().at(1)->title;
+    QTRY_COMPARE(views.textOf("TrackTitle"), title);
+    QTRY_VERIFY(views.find("Player")->isVisible());
+    QTRY_VERIFY(page->audioList->AudioTracks().at(1)->PlaybackStatus());
+    Helpers::MediaPlayerHelper::player().Pause();
+    views.settle(600);
+    views.screenshot(QStringLiteral("own_audio_playing"));
+
+    // The grouped bookmarks, scrolled; forward and back keeps list and position.
+    QSignalSpy finished(page, &TrackListPage::loadFinished);
+    page->SourceList.setSelectedIndex(1);
+    QVERIFY(finished.wait(10000));
+    views.settle(300);
+    auto* list = qobject_cast<QQuickItem*>(views.find("AudioList"));
+    QVERIFY(list);
+    list->setProperty("contentY", 40.0);
+    views.settle(300);
+    const double offset = list->property("contentY").toDouble();
+    views.screenshot(QStringLiteral("own_audio_grouped"));
+    shell->ContentFrame.Navigate<PopularPage>();
+    views.settle(200);
+    QSignalSpy restored(page, &TrackListPage::restored);
+    shell->ContentFrame.GoBack();
+    QTRY_COMPARE(restored.count(), 1);
+    views.settle(300);
+    QCOMPARE(list->property("contentY").toDouble(), offset);
+    QVERIFY(list->isVisible());
+
+    // Selection mode: the command bar replaces the mini player.
+    page->MyAudioList().AudioDataGrid_RightTapped(0, 40, 40);
+    page->MyAudioList().SelectButton_Click();
+    page->MyAudioList().AudioList_ItemClick(2);
+    views.settle(300);
+    QVERIFY(views.find("AudioCommandBar")->isVisible());
+    QVERIFY(!views.find("Player")->isVisible());
+    views.screenshot(QStringLiteral("own_audio_selection"));
+    page->MyAudioList().CancleSelectMode_Click();
+    VIEW_VERIFY_NO_WARNINGS();
+    platform::DialogHost::instance().dismissAll();
+    ListPage::DropAllCaches();
+}
+
+QTEST_MAIN(ListPagesViewTest)
+#include "tst_list_pages_view.moc"
