@@ -54,7 +54,7 @@ QFuture<void> TrackListPage::LoadTrackList(Fetch fetch, LoadOptions options) {
     const int generation = BeginLoad();
     ShowLoadStart();
     return QtConcurrent::run(std::move(fetch))
-        .then(qApp, [self = QPointer(this), generation, options](const std::optional<AudioTrackList>& tracks) {
+        .then(QCoreApplication::instance(), [self = QPointer(this), generation, options](const std::optional<AudioTrackList>& tracks) {
             if (self)
                 self->ShowFetchResult(generation, tracks, options);
         });
@@ -77,7 +77,7 @@ QFuture<void> TrackListPage::ShowFetchResult(int generation, const std::optional
     const AudioTrackList fetched = *tracks;
     const std::shared_ptr<AudioListHelper> helper = audioList;
     return helper->PreparationTrackList(fetched, true)
-        .then(qApp,
+        .then(QCoreApplication::instance(),
               [this, self = QPointer(this), generation, options, fetched, helper] {
                   if (!self)
                       return;
@@ -101,7 +101,7 @@ QFuture<void> TrackListPage::ShowFetchResult(int generation, const std::optional
                   ProbablyViewInform.setVisibility(platform::Visibility::Collapsed);
                   emit loadFinished(true);
               })
-        .onFailed(qApp, [self = QPointer(this)] {
+        .onFailed(QCoreApplication::instance(), [self = QPointer(this)] {
             // The preparation failed: nothing to show; the ring stops.
             if (!self)
                 return;
@@ -167,14 +167,14 @@ void TrackListPage::Restore(const platform::PagePtr& cached) {
     const AudioTrackList tracks = live->m_trackList.AudioList.Items();
     const std::shared_ptr<AudioListHelper> helper = audioList;
     helper->PreparationTrackList(tracks, true)
-        .then(qApp, [live = QPointer(live), tracks, helper, previous] {
+        .then(QCoreApplication::instance(), [live = QPointer(live), tracks, helper, previous] {
             if (!live)
                 return;
             if (live->audioList == helper)
                 live->ShowPreparedList(tracks);
             emit live->restored();
         })
-        .onFailed(qApp, [live = QPointer(live)] {
+        .onFailed(QCoreApplication::instance(), [live = QPointer(live)] {
             if (live)
                 emit live->restored();
         });

@@ -46,9 +46,8 @@ void ListPagesViewTest::ownAudioWithPlayingTrack() {
     auto* page = qobject_cast<MyAudioPage*>(shell->ContentFrame.Content());
     QTRY_VERIFY(!page->progressRing.IsActive());
     QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
-    // The one-time re-sign-in dialog is closed.
-    QTRY_COMPARE(platform::DialogHost::instance().count(), 1);
-    platform::DialogHost::instance().choose(1);
+    // The sign-in page ran, so no re-sign-in dialog covers the list.
+    QCOMPARE(platform::DialogHost::instance().count(), 0);
     QCOMPARE(views.textOf("ShuffleText"), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
     QVERIFY(views.find("AudioRow0"));
 

@@ -57,7 +57,7 @@ void MyAudioPage::PrepareNavigation(const platform::NavigationEventArgs&) {
     frameOf<GroupsPage>().reset();
     // The pages just dropped go once control returns to the loop; what the allocator
     // holds free is given back then as well.
-    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
 }
 
 void MyAudioPage::SelectMenuEntry() { SelectMenu(0, QStringLiteral("МОИ АУДИОЗАПИСИ")); }
@@ -85,7 +85,7 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
     const int generation = BeginLoad();
     // The continuations run on the UI thread while the page lives (a page opened anew
     // drops the old instance whose load may still run).
-    LoadAlbum().then(qApp, [this, self = QPointer(this), generation, album] {
+    LoadAlbum().then(QCoreApplication::instance(), [this, self = QPointer(this), generation, album] {
         if (!self)
             return;
         if (!IsCurrentLoad(generation)) {
@@ -98,7 +98,7 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
         QFuture<void> localData = loadDataTest ? QtFuture::makeReadyFuture() : LoadLocalData();
         const audioSource from = source;
         const Fetch fetch = fetchFor(from, album);
-        localData.then(qApp, [this, self, generation, from, fetch] {
+        localData.then(QCoreApplication::instance(), [this, self, generation, from, fetch] {
             if (!self)
                 return;
             if (!IsCurrentLoad(generation)) {
@@ -106,7 +106,7 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
                 return;
             }
             QtConcurrent::run(fetch)
-                .then(qApp, [this, self, generation, from](const std::optional<AudioTrackList>& tracks) {
+                .then(QCoreApplication::instance(), [this, self, generation, from](const std::optional<AudioTrackList>& tracks) {
                     if (!self)
                         return;
                     if (!IsCurrentLoad(generation)) {
@@ -184,7 +184,7 @@ QFuture<void> MyAudioPage::LoadLocalData() {
                } catch (...) {
                }
            })
-        .then(qApp, [] { GetDownloads(); });
+        .then(QCoreApplication::instance(), [] { GetDownloads(); });
 }
 
 void MyAudioPage::GetDownloads() { Helpers::DownloadTrackHelper::ResumeSavedDownloads(); }
