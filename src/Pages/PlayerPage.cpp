@@ -160,7 +160,7 @@ void PlayerPage::hidePlaylist() {
 
 void PlayerPage::scrollToPlayingEntry() {
     if (audioList.PlaybackIndex != -1)
-        emit AudioListScrollIntoView(audioList.PlaybackIndex);
+        emit scrollIntoViewRequested(audioList.PlaybackIndex);
 }
 
 void PlayerPage::setPanelState(bool show, bool sizeChanged) {

@@ -131,7 +131,7 @@ public:
 
 signals:
     // The entry at `index` is to be scrolled into view at the list's leading edge.
-    void AudioListScrollIntoView(int index);
+    void scrollIntoViewRequested(int index);
     void panelStateChanged();
 
 protected:

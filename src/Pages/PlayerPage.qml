@@ -32,7 +32,7 @@ Item {
         delegate: rowDelegate
         Connections {
             target: root.page
-            function onAudioListScrollIntoView(index) { audioList.positionViewAtIndex(index, ListView.Beginning) }
+            function onScrollIntoViewRequested(index) { audioList.positionViewAtIndex(index, ListView.Beginning) }
         }
     }
 
@@ -377,10 +377,11 @@ Item {
                         visible: timeLine.pressed
                         text: ValueConverters.convert("DoubleToTimeConverter", timeLine.value)
                     }
-                    Connections {
-                        target: root.track
-                        function onThumbValueChanged() { timeLine.awaitingSeek = false }
-                    }
+                    // The now-playing state's signals are named in capitals, which a
+                    // Connections handler cannot match.
+                    function playerMoved() { awaitingSeek = false }
+                    Component.onCompleted: root.track.ThumbValueChanged.connect(playerMoved)
+                    Component.onDestruction: root.track.ThumbValueChanged.disconnect(playerMoved)
                 }
                 Label {
                     objectName: "TotalPosition"
@@ -489,10 +490,9 @@ Item {
     // The artwork's opacity: the now-playing state sets 0 at each track change, the
     // storyboard fades it in once the new picture has opened.
     property real artOpacity: track.Opacity
-    Connections {
-        target: root.track
-        function onOpacityChanged() { root.artOpacity = root.track.Opacity }
-    }
+    function trackOpacityChanged() { artOpacity = track.Opacity }
+    Component.onCompleted: track.OpacityChanged.connect(trackOpacityChanged)
+    Component.onDestruction: track.OpacityChanged.disconnect(trackOpacityChanged)
     StoryboardAnimation {
         storyboard: root.page.TrackArtStoryboard
         animation: NumberAnimation { target: root; property: "artOpacity"; from: 0; to: 1; duration: root.page.TrackArtStoryboard.duration }

@@ -252,7 +252,7 @@ void PlayerPageTest::upwardDragScrollsToThePlayingEntry() {
     auto page = makePage(600);
     page->audioList.PlaybackIndex = playbackIndex;
     page->PlayerY.setTo(-100.0);
-    QSignalSpy scrolled(page.get(), &PlayerPage::AudioListScrollIntoView);
+    QSignalSpy scrolled(page.get(), &PlayerPage::scrollIntoViewRequested);
     page->Player_Grid_ManipulationDelta(step, step);
     QCOMPARE(scrolled.size(), scrolls);
     if (scrolls)
@@ -303,7 +303,7 @@ void PlayerPageTest::toggle() {
     page->audioList.PlaybackIndex = entries > 0 ? 1 : -1;
     QSignalSpy shows(&page->ShowPlaylistStoryboard, &platform::Storyboard::began);
     QSignalSpy hides(&page->HidePlaylistStoryboard, &platform::Storyboard::began);
-    QSignalSpy scrolled(page.get(), &PlayerPage::AudioListScrollIntoView);
+    QSignalSpy scrolled(page.get(), &PlayerPage::scrollIntoViewRequested);
 
     page->OpenPlayList_Button_Click();
     if (entries == 0) {
