@@ -43,9 +43,10 @@ App::~App() {
         s_current = nullptr;
 }
 
-App* App::create(QQmlEngine*, QJSEngine*) {
-    QQmlEngine::setObjectOwnership(s_current, QQmlEngine::CppOwnership);
-    return s_current;
+App* AppSingleton::create(QQmlEngine*, QJSEngine*) {
+    App* app = App::Current();
+    QQmlEngine::setObjectOwnership(app, QQmlEngine::CppOwnership);
+    return app;
 }
 
 QObject* App::windowObject() const { return &platform::Window::Current(); }

@@ -18,8 +18,6 @@ namespace Zandole {
 // background. It is also the root object the QML views reach as the singleton "App".
 class App : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(QObject* window READ windowObject CONSTANT)
     Q_PROPERTY(QObject* dialogs READ dialogsObject CONSTANT)
     Q_PROPERTY(QObject* navigation READ navigationObject CONSTANT)
@@ -31,7 +29,6 @@ public:
 
     // The one instance; null before it is made.
     static App* Current() { return s_current; }
-    static App* create(QQmlEngine*, QJSEngine*);
 
     // The application's requested theme is dark; set by StatusBarColor.
     bool clrTest = false;
@@ -71,6 +68,19 @@ private:
     std::vector<std::unique_ptr<platform::Frame>> m_frames;
     std::atomic<int> m_reliefCount{0};
     static inline App* s_current = nullptr;
+};
+
+// The singleton "App" of the views: the one App the program made. (Registered through a
+// wrapper, since QML would construct a default-constructible type itself rather than ask
+// its create().)
+struct AppSingleton {
+    Q_GADGET
+    QML_FOREIGN(Zandole::App)
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
+
+public:
+    static App* create(QQmlEngine*, QJSEngine*);
 };
 
 } // namespace Zandole
