@@ -18,10 +18,11 @@ Rectangle {
     // The artwork's opacity: the now-playing state sets 0 at each track change, the
     // storyboard fades it in once the new picture has opened.
     property real artOpacity: track.Opacity
-    Connections {
-        target: root.track
-        function onOpacityChanged() { root.artOpacity = root.track.Opacity }
-    }
+    // The now-playing state's signals are named in capitals, which a Connections
+    // handler cannot match.
+    function trackOpacityChanged() { artOpacity = track.Opacity }
+    Component.onCompleted: track.OpacityChanged.connect(trackOpacityChanged)
+    Component.onDestruction: track.OpacityChanged.disconnect(trackOpacityChanged)
     StoryboardAnimation {
         storyboard: root.control.TrackArtStoryboard
         animation: NumberAnimation { target: root; property: "artOpacity"; from: 0; to: 1; duration: root.control.TrackArtStoryboard.duration }
@@ -164,10 +165,9 @@ Rectangle {
                         visible: timeLine.pressed
                         text: ValueConverters.convert("DoubleToTimeConverter", timeLine.value)
                     }
-                    Connections {
-                        target: root.track
-                        function onThumbValueChanged() { timeLine.awaitingSeek = false }
-                    }
+                    function playerMoved() { awaitingSeek = false }
+                    Component.onCompleted: root.track.ThumbValueChanged.connect(playerMoved)
+                    Component.onDestruction: root.track.ThumbValueChanged.disconnect(playerMoved)
                 }
                 Label {
                     objectName: "TotalPosition"
