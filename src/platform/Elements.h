@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <optional>
 
 namespace platform {
 
@@ -193,6 +194,70 @@ public:
 
 private:
     QString m_password;
+};
+
+// A framework element whose laid-out size the view reports (ActualWidth/ActualHeight);
+// 0 until the view has laid it out.
+class FrameworkElement : public UIElement {
+    Q_OBJECT
+    Q_PROPERTY(double actualWidth READ ActualWidth WRITE setActualWidth NOTIFY ActualWidthChanged)
+    Q_PROPERTY(double actualHeight READ ActualHeight WRITE setActualHeight NOTIFY ActualHeightChanged)
+
+public:
+    using UIElement::UIElement;
+    double ActualWidth() const { return m_width; }
+    void setActualWidth(double value) {
+        m_width = value;
+        emit ActualWidthChanged();
+    }
+    double ActualHeight() const { return m_height; }
+    void setActualHeight(double value) {
+        m_height = value;
+        emit ActualHeightChanged();
+    }
+
+signals:
+    void ActualWidthChanged();
+    void ActualHeightChanged();
+
+private:
+    double m_width = 0;
+    double m_height = 0;
+};
+
+// A double animation of a storyboard: its target value (To, possibly without a value)
+// and its duration. The view animates towards `to` when the storyboard that holds it
+// begins; without a value it moves nothing.
+class DoubleAnimation : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double to READ toValue NOTIFY ToChanged)
+    Q_PROPERTY(bool hasTo READ hasTo NOTIFY ToChanged)
+    Q_PROPERTY(int duration READ Duration NOTIFY DurationChanged)
+
+public:
+    using QObject::QObject;
+    const std::optional<double>& To() const { return m_to; }
+    void setTo(std::optional<double> value) {
+        m_to = value;
+        emit ToChanged();
+    }
+    bool hasTo() const { return m_to.has_value(); }
+    // In milliseconds.
+    int Duration() const { return m_duration; }
+    void setDuration(int ms) {
+        m_duration = ms;
+        emit DurationChanged();
+    }
+
+signals:
+    void ToChanged();
+    void DurationChanged();
+
+private:
+    double toValue() const { return m_to.value_or(0.0); }
+
+    std::optional<double> m_to;
+    int m_duration = 0;
 };
 
 } // namespace platform
