@@ -75,7 +75,9 @@ void GroupedTrackListPage::ShowCatalogueList(int generation, const std::optional
         return;
     }
     if (!tracks || tracks->isEmpty()) {
+        // The list shows nothing, grouped or not.
         audioList->AudioTracks().clear();
+        ListColl().Source().clear();
         ShowInformation(tracks ? Constants::emptyViewString : Constants::errorViewString);
         emit loadFinished(true);
         return;

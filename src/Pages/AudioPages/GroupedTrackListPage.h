@@ -39,20 +39,18 @@ public:
 
     bool IsGroupedList() const override { return m_sourceNum != 0; }
 
-    // Shows the result of catalogue load `generation` (dropped when a newer load has
-    // begun): the error or empty text, or the prepared list grouped as remembered.
-    // loadFinished tells when it is shown.
-    void ShowCatalogueList(int generation, const std::optional<SDK::Data::AudioTrackList>& tracks);
+    // The load of a catalogue list (popular, recommended): `fetch` on a worker task,
+    // then the error or empty text, or the prepared list grouped as remembered.
+    // loadFinished tells when the result is shown (or dropped for a newer load).
+    void LoadCatalogueList(Fetch fetch);
 
 protected:
-    // The load of a catalogue list (popular, recommended): `fetch` on a worker task,
-    // then ShowCatalogueList.
-    void LoadCatalogueList(Fetch fetch);
     // After a load's preparation: the remembered grouping, the ring stopped, the header
     // shown, the count, the header handler and the list's top margin.
     void ShowLoadedList();
 
 private:
+    void ShowCatalogueList(int generation, const std::optional<SDK::Data::AudioTrackList>& tracks);
     platform::ListViewState* sourceComboBox() { return &SourceComboBox; }
 
     int& m_sourceNum;
