@@ -109,7 +109,9 @@ Item {
         x: flyout.position.x
         y: flyout.position.y
         visible: flyout.open
-        onClosed: flyout.open = false
+        // Closed by the user (a click outside, Escape): the state follows; closed by
+        // the state, nothing is left to do.
+        onClosed: if (flyout.open) flyout.open = false
         MenuItem {
             objectName: "DeleteButton"
             text: "Удалить"
