@@ -18,16 +18,18 @@ Item {
             Button {
                 objectName: "AllMusicButton"
                 text: "Весь каталог"
-                flat: !enabled
-                enabled: root.page.AllMusicButton.enabled
-                onClicked: root.page.AllMusicButton_Click()
+                // The button of the list on screen is disabled in the page's state; it
+                // shows as the highlighted one.
+                highlighted: !root.page.AllMusicButton.enabled
+                onClicked: if (root.page.AllMusicButton.enabled) root.page.AllMusicButton_Click()
             }
             Button {
                 objectName: "YouMusicButton"
                 text: "Моя музыка"
-                flat: !enabled
-                enabled: root.page.YouMusicButton.enabled
-                onClicked: root.page.YouMusicButton_Click()
+                // The button of the list on screen is disabled in the page's state; it
+                // shows as the highlighted one.
+                highlighted: !root.page.YouMusicButton.enabled
+                onClicked: if (root.page.YouMusicButton.enabled) root.page.YouMusicButton_Click()
             }
         }
     }
