@@ -16,7 +16,7 @@ TrackGroupingModel::TrackGroupingModel(Data::TrackCollection* source, QObject* p
     // rebuilt after, since a new row can change the rank of the rows already shown.
     connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         for (int row = first; row <= last; ++row)
-            m_groups.insert(row, m_source->at(row)->post.value_or(QString()));
+            m_groups.insert(row, groupOf(m_source->at(row)));
         rankGroups();
     });
     connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
@@ -36,8 +36,18 @@ void TrackGroupingModel::captureGroups() {
     m_groups.clear();
     m_groups.reserve(m_source->count());
     for (const AudioTracksPtr& track : m_source->items())
-        m_groups.append(track->post.value_or(QString()));
+        m_groups.append(groupOf(track));
     rankGroups();
+}
+
+QString TrackGroupingModel::groupOf(const AudioTracksPtr& track) const {
+    return m_key ? m_key(*track) : track->post.value_or(QString());
+}
+
+void TrackGroupingModel::setGroupKey(GroupKey key) {
+    m_key = std::move(key);
+    captureGroups();
+    invalidate();
 }
 
 void TrackGroupingModel::rankGroups() {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSortFilterProxyModel>
+#include <functional>
 
 namespace Zandole {
 
@@ -16,8 +17,9 @@ using SDK::Data::AudioTracksPtr;
 // A grouped view of a track list: the rows of the source list reordered so that the
 // tracks of one group stand together, groups in the order in which their name first
 // occurs, inside a group the list's order. The group of a row is the record's `post`
-// text as it was when the row entered the list: a row replaced in place (a running
-// download put in place of its entry) keeps its group and its place.
+// text as it was when the row entered the list (or the page's own group key): a row
+// replaced in place (a running download put in place of its entry) keeps its group and
+// its place.
 class TrackGroupingModel : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ANONYMOUS
@@ -25,7 +27,14 @@ class TrackGroupingModel : public QSortFilterProxyModel {
 public:
     enum Roles { GroupRole = Data::TrackCollection::TrackRole + 1 };
 
+    // The group of a record as it enters the list.
+    using GroupKey = std::function<QString(const SDK::Data::AudioTracks&)>;
+
     explicit TrackGroupingModel(Data::TrackCollection* source, QObject* parent = nullptr);
+
+    // Groups the rows by `key` from now on (an empty key: by `post` again) and regroups
+    // the rows shown.
+    void setGroupKey(GroupKey key);
 
     // The records in view order.
     AudioTrackList Items() const;
@@ -42,8 +51,10 @@ protected:
 private:
     void captureGroups();
     void rankGroups();
+    QString groupOf(const AudioTracksPtr& track) const;
 
     Data::TrackCollection* m_source;
+    GroupKey m_key;
     QStringList m_groups;  // per source row
     QList<int> m_rank;     // per source row: the order of its group's first occurrence
 };

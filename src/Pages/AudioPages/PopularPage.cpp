@@ -1,14 +1,18 @@
 #include "PopularPage.h"
 
-#include "Pages/OtherPages/MainPage.h"
+#include "service/GetXmlDataHelper.h"
+#include "service/XmlExtractHelper.h"
 
 namespace Zandole {
 
+PopularPage::PopularPage() : GroupedTrackListPage(SourceNum) {}
+
 QUrl PopularPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/AudioPages/PopularPage.qml")); }
 
-void PopularPage::OnNavigatedTo(const platform::NavigationEventArgs&) {
-    if (MainPage* shell = MainPage::rootMainPage())
-        shell->ViewModel.GetSelected(3, QStringLiteral("ПОПУЛЯРНЫЕ"));
+void PopularPage::SelectMenuEntry() { SelectMenu(3, QStringLiteral("ПОПУЛЯРНЫЕ")); }
+
+void PopularPage::GetAudioListSource() {
+    LoadCatalogueList([] { return SDK::XmlExtractHelper::AudioExtract(SDK::GetXmlDataHelper::GetPopularAudioContent()); });
 }
 
 } // namespace Zandole

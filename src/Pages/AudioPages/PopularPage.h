@@ -1,22 +1,35 @@
 #pragma once
 
-#include "platform/Page.h"
+#include "GroupedTrackListPage.h"
 
 #include <QQmlEngine>
 
 namespace Zandole {
 
-// Shown in the shell's content frame; its content comes with its own work.
-class PopularPage : public platform::Page {
+// The page of the social network's popular tracks, shown plain or grouped as chosen last on this page type.
+class PopularPage : public GroupedTrackListPage {
     Q_OBJECT
     QML_ANONYMOUS
+    Q_PROPERTY(Zandole::AudioListElement* MyAudioList READ myAudioList CONSTANT)
 
 public:
-    PopularPage() = default;
+    PopularPage();
     QUrl viewSource() const override;
 
+    // The grouping chosen last on this page type; 0 (plain) when the process starts.
+    static inline int SourceNum = 0;
+
+    AudioListElement& MyAudioList() { return TrackList(); }
+
+    // The load; not awaited by its callers.
+    void GetAudioListSource();
+
 protected:
-    void OnNavigatedTo(const platform::NavigationEventArgs& e) override;
+    void SelectMenuEntry() override;
+    void StartLoad(const platform::NavigationEventArgs&) override { GetAudioListSource(); }
+
+private:
+    AudioListElement* myAudioList() { return &TrackList(); }
 };
 
 } // namespace Zandole

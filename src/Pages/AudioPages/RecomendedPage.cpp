@@ -1,14 +1,18 @@
 #include "RecomendedPage.h"
 
-#include "Pages/OtherPages/MainPage.h"
+#include "service/GetXmlDataHelper.h"
+#include "service/XmlExtractHelper.h"
 
 namespace Zandole {
 
+RecomendedPage::RecomendedPage() : GroupedTrackListPage(SourceNum) {}
+
 QUrl RecomendedPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/AudioPages/RecomendedPage.qml")); }
 
-void RecomendedPage::OnNavigatedTo(const platform::NavigationEventArgs&) {
-    if (MainPage* shell = MainPage::rootMainPage())
-        shell->ViewModel.GetSelected(2, QStringLiteral("РЕКОМЕНДУЕМЫЕ"));
+void RecomendedPage::SelectMenuEntry() { SelectMenu(2, QStringLiteral("РЕКОМЕНДУЕМЫЕ")); }
+
+void RecomendedPage::GetAudioListSource() {
+    LoadCatalogueList([] { return SDK::XmlExtractHelper::AudioExtract(SDK::GetXmlDataHelper::GetRecomendedAudioContent()); });
 }
 
 } // namespace Zandole
