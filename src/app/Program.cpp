@@ -1,6 +1,7 @@
 // The process entry: reads the configuration, starts the Qt Quick application with the
 // one App, loads the window, and runs the suspension when the application quits.
 
+#include "Pages/ListPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
 #include "app/Glyphs.h"
@@ -139,5 +140,8 @@ int main(int argc, char* argv[]) {
     QFuture<void> suspended = platform::ApplicationLifetime::instance().Suspend();
     while (!suspended.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    // The cached list pages go while the application and its event loop still exist.
+    Zandole::ListPage::DropAllCaches();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
 }

@@ -6,6 +6,7 @@
 #include "Controls/MediaPlayerControl.h"
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/AudioPages/PopularPage.h"
+#include "Pages/OtherPages/DownloadsPage.h"
 #include "Pages/AudioPages/SearchAudio.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
@@ -43,6 +44,16 @@ QString lastNotice() { return NotifyChannel::NotifyContext().NotifyText().value_
 QString currentTrackId() {
     const auto item = MediaPlayerHelper::playbackList()->CurrentItem();
     return item ? item->Source()->CustomProperties().Text(Strings::PlayerKeys::TrackIdKey).value_or(QString()) : QString();
+}
+
+// The REST requests the sandbox received (audio streams that a playing track fetches
+// are not among them).
+std::vector<sandbox::Request> restRequests(const sandbox::Sandbox& service) {
+    std::vector<sandbox::Request> rest;
+    for (const sandbox::Request& request : service.requests())
+        if (request.path.startsWith("/method/"))
+            rest.push_back(request);
+    return rest;
 }
 
 int requestsFor(const sandbox::Sandbox& service, const char* method) {
@@ -313,7 +324,7 @@ void ListPagesTest::addThenDeleteUsesLocalId() {
     QCOMPARE(lastNotice(), AudioListElement::deletedText(other.title));
     QVERIFY(!track->Added());
     QVERIFY(!track->local_id);
-    const auto requests = m_service->requests();
+    const auto requests = restRequests(*m_service);
     QCOMPARE(requests.size(), size_t(1));
     QVERIFY(requests.front().path.contains("audio.delete"));
     QVERIFY2(requests.front().rawQuery.contains(("audio_id=" + localId).toUtf8()), requests.front().rawQuery.constData());
@@ -457,7 +468,7 @@ void ListPagesTest::backRestoresWithoutRequest() {
 
     // Forward to another page; meanwhile another list is the newest and a track of
     // the cached list starts playing there, and a download of its second track starts.
-    m_shell->ContentFrame.Navigate<PopularPage>();
+    m_shell->ContentFrame.Navigate<DownloadsPage>(); // a page that fetches nothing
     QCOMPARE(ListPage::frameOf<MyAudioPage>().get(), page);
     AudioListHelper elsewhere;
     const AudioTracksPtr playing = shownBefore.at(0);
@@ -482,7 +493,10 @@ void ListPagesTest::backRestoresWithoutRequest() {
     m_shell->ContentFrame.GoBack();
     QCOMPARE(shownAudioPage(), page); // the cached instance's view is shown again
     QTRY_COMPARE(restored.count(), 1);
-    QVERIFY(m_service->requests().empty());
+    QStringList made;
+    for (const auto& request : restRequests(*m_service))
+        made.append(QString::fromUtf8(request.path));
+    QVERIFY2(made.isEmpty(), qPrintable(made.join(' ')));
     QVERIFY(playing->PlaybackStatus());
     QCOMPARE(list.isGrouped(), source != 0);
     QCOMPARE(list.VerticalOffset(), 120.0);
@@ -626,7 +640,7 @@ void ListPagesTest::missingAlbumRecordLoadsAll() {
     QCOMPARE(page->SourceButton.Text(), QStringLiteral("аудиозаписи, все"));
     QCOMPARE(page->audioList->AudioTracks().count(), qsizetype(m_service->userTracks().size()));
     QCOMPARE(requestsFor(*m_service, "audio.getAlbums"), 0); // fetched once per instance
-    QVERIFY(!m_service->requests().front().rawQuery.contains("album_id"));
+    QVERIFY(!restRequests(*m_service).front().rawQuery.contains("album_id"));
 }
 
 void ListPagesTest::shuffleOnEmptyList() {

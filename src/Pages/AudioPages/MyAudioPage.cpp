@@ -125,8 +125,12 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
 QFuture<void> MyAudioPage::LoadAlbum() {
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    QTimer::singleShot(1, this, [this, done] {
-        fillAlbums();
+    // The timer belongs to the application, not the page: a page gone before it fires
+    // still finishes the promise, so its continuations see a finished future instead of
+    // one abandoned while nothing can receive it.
+    QTimer::singleShot(1, QCoreApplication::instance(), [self = QPointer(this), done] {
+        if (self)
+            self->fillAlbums();
         done->finish();
     });
     return done->future();
