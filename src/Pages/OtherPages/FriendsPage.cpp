@@ -1,6 +1,7 @@
 #include "FriendsPage.h"
 
 #include "Pages/AudioPages/FriendAudioPage.h"
+#include "app/App.h"
 #include "service/GetXmlDataHelper.h"
 
 #include <QCoreApplication>
@@ -88,10 +89,10 @@ QHash<int, QByteArray> FriendsGroupedView::roleNames() const {
 // --- Page ---
 
 FriendsPage::FriendsPage() : _friends(FriendList{}) {
-    // A desktop has no hardware buttons: the grid shows the friends, the phone's list
-    // stays collapsed.
-    FriendsList.setVisibility(platform::Visibility::Visible);
-    MFriendsList.setVisibility(platform::Visibility::Collapsed);
+    // A phone shows the list, any other device the grid.
+    const bool phone = App::IsPhone();
+    MFriendsList.setVisibility(phone ? platform::Visibility::Visible : platform::Visibility::Collapsed);
+    FriendsList.setVisibility(phone ? platform::Visibility::Collapsed : platform::Visibility::Visible);
 }
 
 QUrl FriendsPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/OtherPages/FriendsPage.qml")); }

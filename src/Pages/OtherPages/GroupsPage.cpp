@@ -1,6 +1,7 @@
 #include "GroupsPage.h"
 
 #include "Pages/AudioPages/GroupAudioPage.h"
+#include "app/App.h"
 #include "service/GetXmlDataHelper.h"
 
 #include <QCoreApplication>
@@ -54,11 +55,14 @@ QHash<int, QByteArray> GroupsCollection::roleNames() const {
 // --- Page ---
 
 GroupsPage::GroupsPage() {
-    // A desktop has no hardware buttons: the grid shows the groups, the phone's list
-    // stays collapsed and without items.
-    GroupsList.setItemsSource(QVariant::fromValue<QObject*>(&groupsCollection));
-    GroupsList.setVisibility(platform::Visibility::Visible);
-    MGroupsList.setVisibility(platform::Visibility::Collapsed);
+    // A phone shows the groups in the list, any other device in the grid; the other
+    // one stays collapsed and without items.
+    const bool phone = App::IsPhone();
+    platform::ListViewState& shown = phone ? MGroupsList : GroupsList;
+    platform::ListViewState& hidden = phone ? GroupsList : MGroupsList;
+    shown.setItemsSource(QVariant::fromValue<QObject*>(&groupsCollection));
+    shown.setVisibility(platform::Visibility::Visible);
+    hidden.setVisibility(platform::Visibility::Collapsed);
 }
 
 QUrl GroupsPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/OtherPages/GroupsPage.qml")); }

@@ -21,7 +21,6 @@ ItemDelegate {
         Rectangle {
             width: tile.availableWidth
             height: width
-            radius: width / 2
             color: Universal.baseLowColor
             clip: true
             GlyphIcon {
