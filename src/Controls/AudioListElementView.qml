@@ -14,6 +14,10 @@ Item {
     property alias list: audioList
     readonly property var listState: control.AudioList
 
+    // What a row shows without a record.
+    readonly property var noTrack: ({ Focused: true, PlaybackStatus: false, Added: false, DownloadStatus: 0,
+                                      Percent: 0, BytesDownload: "", title: "", artist: "", duration: "" })
+
     SubListViewView {
         id: audioList
         state: root.listState
@@ -27,7 +31,9 @@ Item {
             id: row
             required property int index
             required property QtObject track
-            readonly property bool hovered: !track.Focused
+            // A pooled row keeps its bindings while the record it showed may be gone
+            // (the list was emptied): its bindings read the empty record then.
+            readonly property bool hovered: !(track ?? root.noTrack).Focused
             readonly property bool selected: root.listState.selectionRevision >= 0 && root.listState.isSelected(index)
             property color shade: "transparent"
             width: ListView.view ? ListView.view.width : 0
@@ -73,7 +79,7 @@ Item {
                 GlyphIcon {
                     Layout.preferredWidth: 20
                     glyph: "\uE102"
-                    visible: row.track.PlaybackStatus
+                    visible: (row.track ?? root.noTrack).PlaybackStatus
                     color: Universal.accent
                 }
                 ColumnLayout {
@@ -81,16 +87,16 @@ Item {
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
-                        text: row.track.title
+                        text: (row.track ?? root.noTrack).title
                         font.pixelSize: 15
-                        color: row.track.PlaybackStatus ? Universal.accent : Universal.foreground
+                        color: (row.track ?? root.noTrack).PlaybackStatus ? Universal.accent : Universal.foreground
                         elide: Text.ElideRight
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: ValueConverters.visible("DownloadStatusToVisibilityConverter", row.track.DownloadStatus)
-                              ? ValueConverters.convert("PercentToDownloadProgressConverter", row.track.Percent) + "  " + row.track.BytesDownload
-                              : row.track.artist
+                        text: ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
+                              ? ValueConverters.convert("PercentToDownloadProgressConverter", (row.track ?? root.noTrack).Percent) + "  " + (row.track ?? root.noTrack).BytesDownload
+                              : (row.track ?? root.noTrack).artist
                         font.pixelSize: 13
                         opacity: 0.7
                         elide: Text.ElideRight
@@ -99,20 +105,20 @@ Item {
                 IconButton {
                     objectName: "RowAddButton"
                     visible: row.hovered || root.width < AppResources.MiddleWindowSize
-                    glyph: ValueConverters.convert("OwnerToAddsConverter", row.track.Added)
+                    glyph: ValueConverters.convert("OwnerToAddsConverter", (row.track ?? root.noTrack).Added)
                     onClicked: root.control.AddTrack_Click(row.index)
                 }
                 IconButton {
                     objectName: "RowDownloadButton"
                     visible: row.hovered || root.width < AppResources.MiddleWindowSize
-                             || ValueConverters.visible("DownloadStatusToVisibilityConverter", row.track.DownloadStatus)
-                    glyph: ValueConverters.convert("DownloadStatusConverter", row.track.DownloadStatus)
+                             || ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
+                    glyph: ValueConverters.convert("DownloadStatusConverter", (row.track ?? root.noTrack).DownloadStatus)
                     onClicked: root.control.DowloadFlyoutTracks_Click(row.index)
                 }
                 Label {
                     Layout.preferredWidth: 52
                     horizontalAlignment: Text.AlignRight
-                    text: row.track.duration
+                    text: (row.track ?? root.noTrack).duration
                     opacity: 0.7
                 }
             }

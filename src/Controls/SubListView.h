@@ -82,7 +82,7 @@ enum class ListViewSelectionMode { None, Single, Multiple };
 // The state of a track list view: its items source (a plain track list or a grouped
 // view), its selection, the top margin of its items and the vertical offset its view
 // reports. The QML view (Controls/SubListViewView.qml) shows `itemsSource` in a
-// ListView with recycled delegates and calls PrepareContainerForItemOverride for every
+// ListView and calls PrepareContainerForItemOverride for every
 // row it prepares.
 class SubListView : public platform::UIElement {
     Q_OBJECT

@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Universal
 import Zandole
 
-// A track list view over a SubListView state: a ListView with recycled delegates over
-// the state's items source (a plain track list, or a grouped view with a "group" role,
-// shown with section headers). It reports each vertical offset as the view-changing
+// A track list view over a SubListView state: a ListView over the state's items source
+// (a plain track list, or a grouped view with a "group" role, shown with section
+// headers). It reports each vertical offset as the view-changing
 // event, takes its top margin from the state (SetThick), and goes back to the kept
 // offset when the state says so after a change of items source.
 ListView {
@@ -15,7 +15,10 @@ ListView {
     objectName: "AudioList"
     model: state.itemsSource
     clip: true
-    reuseItems: true
+    // A reused row can keep the empty record it was given when its row was removed
+    // (Qt 6.4 resets a removed row's required properties and may not set them again on
+    // reuse), so rows are made afresh.
+    reuseItems: false
     cacheBuffer: 0
     boundsBehavior: Flickable.StopAtBounds
     topMargin: state.itemsTopMargin

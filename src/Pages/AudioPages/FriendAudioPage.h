@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/Page.h"
+#include "OwnerAudioPage.h"
 
 #include <QQmlEngine>
 
 namespace Zandole {
 
-// Shown in the shell's content frame; its content comes with its own work.
-class FriendAudioPage : public platform::Page {
+// The audio of one friend, opened with its `Friends` record: its recordings or its wall.
+class FriendAudioPage : public OwnerAudioPage {
     Q_OBJECT
     QML_ANONYMOUS
 
@@ -15,8 +15,18 @@ public:
     FriendAudioPage() = default;
     QUrl viewSource() const override;
 
+    // The collection view source of the wall view.
+    CollectionViewSource& FriendsListColl() { return ListColl(); }
+
+    // Requests use the friend's uid.
+    QString OwnerId(const QVariant& record) const override;
+    QString OwnerName(const QVariant& record) const override;
+
+    void SourceComboBox_SelectionChanged() { ChooseSource(); }
+
 protected:
-    void OnNavigatedTo(const platform::NavigationEventArgs& e) override;
+    void AttachSourceHandler() override;
+    int MenuIndex() const override { return 4; }
 };
 
 } // namespace Zandole

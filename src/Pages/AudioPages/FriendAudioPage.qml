@@ -1,8 +1,7 @@
 import QtQuick
 import Zandole
 
-Item {
-    id: root
-    required property var page
+// A friend's recordings or wall.
+OwnerAudioPageLayout {
     objectName: "FriendAudioPage"
 }

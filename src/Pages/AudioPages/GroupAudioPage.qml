@@ -1,8 +1,7 @@
 import QtQuick
 import Zandole
 
-Item {
-    id: root
-    required property var page
+// A group's recordings or wall.
+OwnerAudioPageLayout {
     objectName: "GroupAudioPage"
 }
