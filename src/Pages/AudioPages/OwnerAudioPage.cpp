@@ -56,7 +56,7 @@ void OwnerAudioPage::GetAudioListSource(const QVariant& record, const platform::
     // Continuations run in the application's context with a guard: the page may be
     // released while a load is under way.
     QPointer<OwnerAudioPage> page(this);
-    LoadAlbum(owner).then(qApp, [page, generation, owner, album] {
+    LoadAlbum(owner).then(QCoreApplication::instance(), [page, generation, owner, album] {
         if (page)
             page->continueLoad(generation, owner, album);
     });
@@ -73,7 +73,7 @@ void OwnerAudioPage::continueLoad(int generation, const QString& owner, const pl
     const audioSource from = source;
     QPointer<OwnerAudioPage> page(this);
     QtConcurrent::run(fetchFor(from, owner, album))
-        .then(qApp, [page, generation, from](const std::optional<AudioTrackList>& tracks) {
+        .then(QCoreApplication::instance(), [page, generation, from](const std::optional<AudioTrackList>& tracks) {
             if (!page)
                 return;
             // A load begun after this one shows its own result; ShowFetchResult drops
@@ -86,8 +86,11 @@ void OwnerAudioPage::continueLoad(int generation, const QString& owner, const pl
 QFuture<void> OwnerAudioPage::LoadAlbum(const QString& owner) {
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    QTimer::singleShot(1, this, [this, done, owner] {
-        fillAlbums(owner);
+    // The application's timer, not the page's: a page gone before it fires still
+    // finishes the promise (see the own audio page).
+    QTimer::singleShot(1, QCoreApplication::instance(), [self = QPointer(this), done, owner] {
+        if (self)
+            self->fillAlbums(owner);
         done->finish();
     });
     return done->future();

@@ -106,7 +106,7 @@ QFuture<void> FriendsPage::SetSourceFriendsList() {
     // time the reply is parsed, which the guard tells.
     QPointer<FriendsPage> page(this);
     return QtConcurrent::run([] { return XmlExtractHelper::FriendsExtract(GetXmlDataHelper::GetFriendsContent()); })
-        .then(qApp, [page](const std::optional<FriendList>& friends) {
+        .then(QCoreApplication::instance(), [page](const std::optional<FriendList>& friends) {
             if (!page)
                 return;
             page->_friends = friends;

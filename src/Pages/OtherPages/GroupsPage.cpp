@@ -76,7 +76,7 @@ QFuture<void> GroupsPage::SetSourceGroupsList() {
     // time the reply is parsed, which the guard tells.
     QPointer<GroupsPage> page(this);
     return QtConcurrent::run([] { return XmlExtractHelper::GroupsExtract(GetXmlDataHelper::GetGroupsContent()); })
-        .then(qApp, [page](const std::optional<GroupList>& groups) {
+        .then(QCoreApplication::instance(), [page](const std::optional<GroupList>& groups) {
             if (page)
                 page->showGroups(groups);
         });
