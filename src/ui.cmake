@@ -38,7 +38,7 @@ endforeach()
 list(REMOVE_DUPLICATES ui_header_dirs)
 target_include_directories(ui PRIVATE ${ui_header_dirs})
 target_link_libraries(ui PUBLIC playback service platform Qt6::Gui Qt6::Qml Qt6::Quick
-                      Qt6::QuickControls2 Qt6::WebEngineQuick PRIVATE Qt6::Network Qt6::Test)
+                      Qt6::QuickControls2 PRIVATE Qt6::Network Qt6::Test)
 zandole_warnings(ui)
 zandole_warnings(uiplugin)
 

@@ -54,6 +54,9 @@ Sample runOnce(const QString& program, const QStringList& arguments, const QProc
     }
     QThread::msleep(1000);
     sample.rssMb = residentMb(process.processId());
+    if (qEnvironmentVariableIsSet("BENCH_MAPS")) // where the memory is, for a look
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"),
+            QStringLiteral("grep -E 'Rss|VmRSS' /proc/%1/status; awk '/^[0-9a-f]+-/{n=$6==\"\"?\"[anon]\":$6} /^Rss:/{r[n]+=$2} END{for(k in r) print r[k], k}' /proc/%1/smaps | sort -rn | head -8").arg(process.processId())});
     process.terminate();
     if (!process.waitForFinished(5000))
         process.kill();

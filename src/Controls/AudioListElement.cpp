@@ -24,7 +24,7 @@ namespace {
 constexpr qsizetype playerWindow = 300;
 
 void showMiniPlayerUnlessClosed() {
-    if (MediaPlayerHelper::player().CurrentState() != platform::MediaPlayerState::Closed)
+    if (MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed)
         if (MediaPlayerControl* player = MediaPlayerControl::rootFrame())
             player->setVisibility(platform::Visibility::Visible);
 }

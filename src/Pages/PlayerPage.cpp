@@ -27,7 +27,7 @@ constexpr int hideDurationMs = 180;
 constexpr int artFadeMs = 500;
 
 bool playerClosed() {
-    return MediaPlayerHelper::player().CurrentState() == platform::MediaPlayerState::Closed;
+    return MediaPlayerHelper::CurrentState() == platform::MediaPlayerState::Closed;
 }
 
 } // namespace

@@ -204,7 +204,7 @@ void TrackListPage::ShowPreparedList(const AudioTrackList& shownBefore) {
 }
 
 void TrackListPage::OnLeaving(const platform::NavigationEventArgs&) {
-    if (MediaPlayerHelper::player().CurrentState() != platform::MediaPlayerState::Closed)
+    if (MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed)
         if (MediaPlayerControl* player = MediaPlayerControl::rootFrame())
             player->setVisibility(platform::Visibility::Visible);
 }

@@ -21,7 +21,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSocketNotifier>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -85,9 +84,11 @@ void ensureIconFont() {
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QUICK_CONTROLS_UNIVERSAL_THEME", "Dark");
-    // The embedded browser needs this before the application object is made; it only
-    // prepares the engine, which starts when a page opens a web view.
-    QtWebEngineQuick::initialize();
+    // The embedded browser shares the window's graphics contexts, which must be asked for
+    // before the application object is made. The browser itself (its QML module and the
+    // engine library) is loaded only when a page opens a web view, so the application is
+    // not linked with it and start-up does not pay for it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("zandole"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zandole"));

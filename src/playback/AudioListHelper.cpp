@@ -100,7 +100,7 @@ void AudioListHelper::FillList(const AudioTrackList& tracks, bool b) {
     }
     if (b)
         DownloadResume();
-    if (MediaPlayerHelper::player().CurrentState() != platform::MediaPlayerState::Closed)
+    if (MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed)
         SetPlayback(MediaPlayerHelper::playbackList()->CurrentItem(), false);
 }
 

@@ -11,6 +11,7 @@
 #include "service/UserData.h"
 
 #include <QCoreApplication>
+#include <atomic>
 #include <QFuture>
 
 namespace Zandole::Helpers {
@@ -55,10 +56,14 @@ PlayerObjects& objects() {
     return *made;
 }
 
+std::atomic<platform::MediaPlayer*> madePlayer{nullptr};
+
 platform::MediaPlayer& mediaPlayer() {
     static platform::MediaPlayer* made = [] {
         auto* created = new platform::MediaPlayer;
+        created->setVolume(objects().track->Volume() / 100.0);
         followPlayerVolume(*created, *objects().track);
+        madePlayer = created;
         return created;
     }();
     return *made;
@@ -83,6 +88,16 @@ MediaPlaybackListPtr MediaPlayerHelper::playbackList() {
 platform::MediaPlayer& MediaPlayerHelper::player() {
     objects();
     return mediaPlayer();
+}
+
+platform::MediaPlayerState MediaPlayerHelper::CurrentState() {
+    platform::MediaPlayer* made = madePlayer.load();
+    return made ? made->CurrentState() : platform::MediaPlayerState::Closed;
+}
+
+void MediaPlayerHelper::setPlayerVolume(double volume) {
+    if (platform::MediaPlayer* made = madePlayer.load())
+        made->setVolume(volume);
 }
 
 NowAudio& MediaPlayerHelper::track() {

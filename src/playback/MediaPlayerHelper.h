@@ -32,6 +32,12 @@ public:
     static platform::MediaPlaybackListPtr playbackList();
     // The one player; without a source (Closed) until the first SetPlayList.
     static platform::MediaPlayer& player();
+    // The player's state without making the player: Closed until it exists. Views and
+    // list preparation ask this, so the media engine starts only when something plays.
+    static platform::MediaPlayerState CurrentState();
+    // Sets the volume (0..1) of the player when it exists; a player made later starts
+    // with the now-playing volume.
+    static void setPlayerVolume(double volume);
     // The one now-playing state; written on the UI thread only.
     static NowAudio& track();
     // True while the user holds a timeline thumb; the timer leaves the display alone.

@@ -40,7 +40,7 @@ void NowAudio::setLocal(bool value) {
 
 void NowAudio::setVolume(double value) {
     volume = value;
-    MediaPlayerHelper::player().setVolume(value / 100.0);
+    MediaPlayerHelper::setPlayerVolume(value / 100.0);
     emit VolumeChanged();
     emit PropertyChanged(QStringLiteral("Volume"));
 }

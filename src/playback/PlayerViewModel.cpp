@@ -22,7 +22,7 @@ namespace {
 const QString addedIcon = QString(QChar(0xE10B));
 
 bool playerClosed() {
-    return MediaPlayerHelper::player().CurrentState() == MediaPlayerState::Closed;
+    return MediaPlayerHelper::CurrentState() == MediaPlayerState::Closed;
 }
 
 // The playlist item that is playing, or none while the player is closed.

@@ -209,7 +209,7 @@ void SavedPage::CancleSelectMode_Click() { leaveSelectionMode(); }
 void SavedPage::leaveSelectionMode() {
     AudioList().setSelectionMode(ListViewSelectionMode::None);
     AudioCommandBar.setVisibility(platform::Visibility::Collapsed);
-    if (MediaPlayerHelper::player().CurrentState() != platform::MediaPlayerState::Closed)
+    if (MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed)
         if (MediaPlayerControl* player = MediaPlayerControl::rootFrame())
             player->setVisibility(platform::Visibility::Visible);
 }
