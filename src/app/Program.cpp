@@ -19,6 +19,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <csignal>
@@ -55,18 +56,51 @@ void quitOnSignals(QGuiApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
-// Prints "shell-frame" once a frame has been drawn while the root frame shows the shell.
+// Whether an item of that name is in the tree under `root` and shown: it and every item
+// above it visible and not transparent.
+bool showsItemNamed(QQuickItem* root, const QString& name) {
+    QList<QQuickItem*> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeLast();
+        if (!item->isVisible() || item->opacity() <= 0.0)
+            continue;
+        if (item->objectName() == name)
+            return true;
+        pending.append(item->childItems());
+    }
+    return false;
+}
+
+// For the start-up benchmark: prints "shell-frame" once a frame has been drawn with the
+// shell in the root frame, and "list-frame" once a frame has been drawn with the first row
+// of a track list shown. Both are looked at after the window's items are polished (where
+// list views make their rows), just before the scene is handed to the frame.
 void reportShellFrame(QQmlApplicationEngine& engine) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return;
-    auto reported = std::make_shared<bool>(false);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [reported] {
-        platform::Frame* root = platform::Window::Current().Content();
-        if (*reported || !root || !qobject_cast<Zandole::MainPage*>(root->Content()))
-            return;
-        *reported = true;
-        std::fputs("shell-frame\n", stdout);
+    struct Milestone {
+        const char* line;
+        bool inFrame = false;
+        bool reported = false;
+    };
+    auto shell = std::make_shared<Milestone>(Milestone{"shell-frame\n"});
+    auto list = std::make_shared<Milestone>(Milestone{"list-frame\n"});
+    QObject::connect(window, &QQuickWindow::afterAnimating, window, [window, shell, list] {
+        if (!shell->inFrame) {
+            platform::Frame* root = platform::Window::Current().Content();
+            shell->inFrame = root && qobject_cast<Zandole::MainPage*>(root->Content());
+        }
+        if (shell->inFrame && !list->inFrame)
+            list->inFrame = showsItemNamed(window->contentItem(), QStringLiteral("AudioRow0"));
+    });
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [shell, list] {
+        for (Milestone* milestone : {shell.get(), list.get()}) {
+            if (milestone->inFrame && !milestone->reported) {
+                milestone->reported = true;
+                std::fputs(milestone->line, stdout);
+            }
+        }
         std::fflush(stdout);
     });
 }
@@ -128,7 +162,7 @@ int main(int argc, char* argv[]) {
     // The end-to-end test's driver (only with ZANDOLE_TEST_DRIVER set).
     Zandole::TestDriver::startIfRequested(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
 
-    // For the start-up benchmark: say on stdout when the shell's first frame is shown.
+    // For the start-up benchmark: say on stdout when the shell and its first list are shown.
     if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_SHELL_FRAME"))
         reportShellFrame(engine);
 
