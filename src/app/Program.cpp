@@ -23,6 +23,7 @@
 #include <QQuickWindow>
 #include <QSocketNotifier>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -117,6 +118,10 @@ void ensureIconFont() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The media engine, the transfers and the worker pools run many threads; glibc's
+    // allocator gives each busy thread an arena of its own, which kept tens of MB of
+    // freed memory per thread. Two arenas serve this application as well.
+    mallopt(M_ARENA_MAX, 2);
     qputenv("QT_QUICK_CONTROLS_UNIVERSAL_THEME", "Dark");
     // The embedded browser shares the window's graphics contexts, which must be asked for
     // before the application object is made. The browser itself (its QML module and the
