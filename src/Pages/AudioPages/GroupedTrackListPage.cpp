@@ -1,6 +1,6 @@
 #include "GroupedTrackListPage.h"
 
-#include "PageContinuation.h"
+#include "Pages/PageContinuation.h"
 #include "service/Constants.h"
 
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
 #include "SavedPage.h"
 
 #include "Controls/MediaPlayerControl.h"
-#include "PageContinuation.h"
+#include "Pages/PageContinuation.h"
 #include "playback/MediaPlayerHelper.h"
 #include "service/Constants.h"
 #include "service/Lists.h"

@@ -1,6 +1,6 @@
 #include "SearchAudio.h"
 
-#include "PageContinuation.h"
+#include "Pages/PageContinuation.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "service/Constants.h"
 #include "service/GetXmlDataHelper.h"
