@@ -144,6 +144,9 @@ void ListPagesTest::cleanup() {
     m_tracks.clear();
     m_root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A load the shell began may still wait for its album timer; it ends here, its page
+    // gone, instead of being torn down unfinished with the application at the end.
+    QTest::qWait(50);
     m_app.reset();
     m_service->clearAudioFaults();
     m_environment.reset();
