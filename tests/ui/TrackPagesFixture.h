@@ -6,6 +6,7 @@
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/ListPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -32,9 +33,7 @@ public:
     bool start() {
         m_environment = std::make_unique<TestEnvironment>();
         m_service.reset();
-        platform::Configuration::SetCurrent(m_service.configuration());
-        SDK::UserData::setAccessToken(m_service.accessToken());
-        SDK::UserData::setUserId(m_service.userId());
+        signInTo(m_service);
         platform::Window::Current().reset();
         platform::Window::Current().setBoundsWidth(1100);
         m_app = std::make_unique<Zandole::App>();
