@@ -11,12 +11,6 @@ using Helpers::AudioListHelper;
 using SDK::Data::AudioTrackList;
 using Strings::Constants;
 
-namespace {
-
-constexpr double headerMargin = 70;
-
-} // namespace
-
 GroupedTrackListPage::GroupedTrackListPage(int& sourceNum) : m_sourceNum(sourceNum) {
     SourceComboBox.setItemsSource(QStringList{QStringLiteral("Без группировки"), QStringLiteral("По первой букве"),
                                               QStringLiteral("По исполнителю")});

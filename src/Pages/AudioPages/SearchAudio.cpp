@@ -17,12 +17,6 @@ using Strings::Constants;
 
 namespace {
 
-constexpr double headerMargin = 70;
-
-std::shared_ptr<AudioListHelper> makeAudioListHelper() {
-    return std::shared_ptr<AudioListHelper>(new AudioListHelper, [](AudioListHelper* helper) { helper->deleteLater(); });
-}
-
 QStringList wordsOf(const QString& text) { return text.split(QLatin1Char(' '), Qt::KeepEmptyParts); }
 
 // Whether any word of `text` is one of `words`; an absent text has no word.
