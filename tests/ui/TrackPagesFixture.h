@@ -25,6 +25,14 @@
 
 namespace test {
 
+// The track ids of `tracks`, in order.
+inline QStringList aidsOf(const SDK::Data::AudioTrackList& tracks) {
+    QStringList aids;
+    for (const SDK::Data::AudioTracksPtr& t : tracks)
+        aids.append(t->aid.value_or(QString()));
+    return aids;
+}
+
 class TrackPagesFixture {
 public:
     explicit TrackPagesFixture(sandbox::Sandbox& service) : m_service(service) {}
