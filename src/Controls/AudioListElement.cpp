@@ -5,6 +5,7 @@
 #include "Pages/OtherPages/MainPage.h"
 #include "playback/DownloadTrackHelper.h"
 #include "playback/MediaPlayerHelper.h"
+#include "playback/PlayListStart.h"
 #include "service/Constants.h"
 #include "service/GetXmlDataHelper.h"
 #include "service/Lists.h"
@@ -16,12 +17,8 @@ namespace Zandole {
 using Helpers::DownloadTrackHelper;
 using Helpers::MediaPlayerHelper;
 using Strings::Constants;
-using Strings::PlayerKeys;
 
 namespace {
-
-// The player keeps the first 300 records of the list it is given.
-constexpr qsizetype playerWindow = 300;
 
 void showMiniPlayerUnlessClosed() {
     if (MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed)
@@ -70,41 +67,7 @@ void AudioListElement::SetPlayList(const AudioTracksPtr& track) {
     }
 }
 
-void AudioListElement::playList(const AudioTracksPtr& track) {
-    AudioTrackList tracks = AudioList.Items();
-    qsizetype i = -1;
-    for (qsizetype k = 0; k < tracks.size(); ++k) {
-        if (tracks.at(k)->aid == track->aid && tracks.at(k)->title == track->title) {
-            i = k;
-            break;
-        }
-    }
-    // The window of 300 around the track: from the track on when enough follow it,
-    // otherwise the last 300.
-    const qsizetype count = tracks.size();
-    if (i >= playerWindow) {
-        if (count - i > playerWindow)
-            tracks.remove(0, i);
-        else
-            tracks.remove(0, count - playerWindow);
-    }
-    Data::Lists::PlayList().assign(tracks);
-
-    MediaPlayerHelper::InitializationPlayer();
-    MediaPlayerHelper::SetPlayList(Data::Lists::PlayList().snapshot());
-    const platform::MediaPlaybackListPtr list = MediaPlayerHelper::playbackList();
-    const QList<platform::MediaPlaybackItemPtr> items = list->Items();
-    int j = -1;
-    for (int k = 0; k < items.size(); ++k) {
-        const platform::ValueSet& properties = items.at(k)->Source()->CustomProperties();
-        if (properties.Text(PlayerKeys::TrackIdKey) == track->aid && properties.Text(PlayerKeys::TitleKey) == track->title) {
-            j = k;
-            break;
-        }
-    }
-    list->MoveTo(j); // -1 fails: the track did not make it into the play list
-    MediaPlayerHelper::player().Play();
-}
+void AudioListElement::playList(const AudioTracksPtr& track) { Helpers::PlayTracksFrom(AudioList.Items(), track); }
 
 void AudioListElement::AudioList_ItemClick(int row) {
     const AudioTracksPtr track = AudioList.itemAt(row);
@@ -227,18 +190,8 @@ void AudioListElement::leaveSelectionMode() {
 
 void AudioListElement::Play_Click() {
     const AudioTrackList selected = AudioList.SelectedItems();
-    if (!selected.isEmpty()) {
-        Data::Lists::PlayList().assign(selected);
-        MediaPlayerHelper::InitializationPlayer();
-        MediaPlayerHelper::SetPlayList(Data::Lists::PlayList().snapshot());
-        try {
-            MediaPlayerHelper::playbackList()->MoveTo(0);
-            MediaPlayerHelper::player().Play();
-        } catch (...) {
-            // Nothing made it into the play list.
-            NotifyChannel::SetNotify(Constants::errorIcon, playListError);
-        }
-    }
+    if (!selected.isEmpty() && !Helpers::PlayTracksFromStart(selected))
+        NotifyChannel::SetNotify(Constants::errorIcon, playListError);
     leaveSelectionMode();
 }
 

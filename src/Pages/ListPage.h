@@ -4,6 +4,7 @@
 #include "platform/Frame.h"
 
 #include <QQmlEngine>
+#include <optional>
 
 namespace Zandole {
 
@@ -71,6 +72,11 @@ public:
     // The information panel with `text`, the ring stopped.
     void ShowInformation(const QString& text);
 
+    // The panel's text when the friends or groups could not be fetched or read (the
+    // track list pages have texts of their own).
+    static inline const QString loadErrorText =
+        QStringLiteral("Произошла ошибка загрузки данных. Проверьте подключение к интернету.");
+
 protected:
     void OnNavigatedTo(const platform::NavigationEventArgs& e) final;
     void OnNavigatedFrom(const platform::NavigationEventArgs& e) final;
@@ -85,6 +91,16 @@ protected:
     virtual void StartLoad(const platform::NavigationEventArgs& e) = 0;
     // Run after `frame` was set on leaving.
     virtual void OnLeaving(const platform::NavigationEventArgs&) {}
+
+    // The information panel for a fetch that failed (loadErrorText) or brought no entry
+    // (`emptyText`); false, and nothing shown, when `list` has entries to show.
+    template <typename List>
+    bool ShowInformationUnlessListed(const std::optional<List>& list, const QString& emptyText) {
+        if (list && !list->isEmpty())
+            return false;
+        ShowInformation(list ? emptyText : loadErrorText);
+        return true;
+    }
 
     // The shell's GetSelected(n, title); nothing without a shell.
     static void SelectMenu(int n, const QString& title);

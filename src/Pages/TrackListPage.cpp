@@ -19,12 +19,7 @@ using Strings::Constants;
 
 namespace {
 
-std::shared_ptr<AudioListHelper> makeAudioListHelper() {
-    return std::shared_ptr<AudioListHelper>(new AudioListHelper, [](AudioListHelper* helper) { helper->deleteLater(); });
-}
-
-// The header keeps the list below it while shown; a hidden header leaves a thin margin.
-constexpr double headerMargin = 70;
+// A hidden header leaves the list a thin margin (see headerMargin).
 constexpr double hiddenHeaderMargin = 5;
 constexpr double scrollStep = 5;
 
@@ -38,6 +33,10 @@ TrackListPage::TrackListPage(QObject* parent)
 }
 
 TrackListPage::~TrackListPage() = default;
+
+std::shared_ptr<AudioListHelper> TrackListPage::makeAudioListHelper() {
+    return std::shared_ptr<AudioListHelper>(new AudioListHelper, [](AudioListHelper* helper) { helper->deleteLater(); });
+}
 
 QString TrackListPage::shuffleText(qsizetype count) {
     return QStringLiteral("В случайном порядке (%1)").arg(count);

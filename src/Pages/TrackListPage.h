@@ -114,6 +114,12 @@ signals:
     void restored();
 
 protected:
+    // The list's top margin while the header is shown: the header keeps the list below it.
+    static constexpr double headerMargin = 70;
+
+    // A new list preparation for audioList; it goes through the event loop when released.
+    static std::shared_ptr<Helpers::AudioListHelper> makeAudioListHelper();
+
     void Restore(const platform::PagePtr& cached) override;
     void OnLeaving(const platform::NavigationEventArgs& e) override;
 

@@ -6,6 +6,7 @@
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/ListPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -24,6 +25,14 @@
 
 namespace test {
 
+// The track ids of `tracks`, in order.
+inline QStringList aidsOf(const SDK::Data::AudioTrackList& tracks) {
+    QStringList aids;
+    for (const SDK::Data::AudioTracksPtr& t : tracks)
+        aids.append(t->aid.value_or(QString()));
+    return aids;
+}
+
 class TrackPagesFixture {
 public:
     explicit TrackPagesFixture(sandbox::Sandbox& service) : m_service(service) {}
@@ -32,9 +41,7 @@ public:
     bool start() {
         m_environment = std::make_unique<TestEnvironment>();
         m_service.reset();
-        platform::Configuration::SetCurrent(m_service.configuration());
-        SDK::UserData::setAccessToken(m_service.accessToken());
-        SDK::UserData::setUserId(m_service.userId());
+        signInTo(m_service);
         platform::Window::Current().reset();
         platform::Window::Current().setBoundsWidth(1100);
         m_app = std::make_unique<Zandole::App>();

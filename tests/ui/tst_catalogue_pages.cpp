@@ -15,6 +15,7 @@
 using namespace Zandole;
 using SDK::Data::AudioTrackList;
 using SDK::Data::AudioTracksPtr;
+using test::aidsOf;
 using Strings::Constants;
 
 namespace {
@@ -24,13 +25,6 @@ AudioTracksPtr track(const QString& aid, const platform::OptionalText& title, co
     t->title = title;
     t->artist = artist;
     return t;
-}
-
-QStringList aidsOf(const AudioTrackList& tracks) {
-    QStringList aids;
-    for (const AudioTracksPtr& t : tracks)
-        aids.append(t->aid.value_or(QString()));
-    return aids;
 }
 
 // The group of each row of the list, in view order.

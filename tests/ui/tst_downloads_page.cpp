@@ -6,6 +6,7 @@
 
 #include "Pages/OtherPages/DownloadsPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -251,17 +252,14 @@ void DownloadsPageTest::completionWhileShown() {
 // progress, and no QML warning.
 void DownloadsPageTest::view() {
     m_shell.reset();
-    SDK::UserData::setAccessToken(m_sandbox->accessToken());
-    SDK::UserData::setUserId(m_sandbox->userId());
+    test::signInTo(*m_sandbox);
     SDK::UserData::UserDataLocalSave();
     platform::Window::Current().reset();
 
     App app;
     test::ViewHarness views;
-    QVERIFY(views.loadMainWindow());
-    app.OnLaunched(QString());
-    QTRY_VERIFY(MainPage::rootMainPage());
-    MainPage* shell = MainPage::rootMainPage();
+    MainPage* shell = test::launchShell(app, views);
+    QVERIFY(shell);
     QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
 
     const struct {

@@ -10,6 +10,7 @@
 #include "Pages/AudioPages/SearchAudio.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "app/App.h"
 #include "app/ApplicationResources.h"
@@ -123,9 +124,7 @@ void ListPagesTest::initTestCase() {
 void ListPagesTest::init() {
     m_environment = std::make_unique<test::TestEnvironment>();
     m_service->reset();
-    platform::Configuration::SetCurrent(m_service->configuration());
-    SDK::UserData::setAccessToken(m_service->accessToken());
-    SDK::UserData::setUserId(m_service->userId());
+    test::signInTo(*m_service);
     platform::Window::Current().reset();
     platform::Window::Current().setBoundsWidth(1100);
     m_app = std::make_unique<App>();
@@ -144,6 +143,9 @@ void ListPagesTest::cleanup() {
     m_tracks.clear();
     m_root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A load the shell began may still wait for its album timer; it ends here, its page
+    // gone, instead of being torn down unfinished with the application at the end.
+    QTest::qWait(50);
     m_app.reset();
     m_service->clearAudioFaults();
     m_environment.reset();

@@ -6,6 +6,7 @@
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/AudioPages/PopularPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -30,18 +31,14 @@ private slots:
 void ListPagesViewTest::ownAudioWithPlayingTrack() {
     test::TestEnvironment environment;
     sandbox::Sandbox service;
-    platform::Configuration::SetCurrent(service.configuration());
-    SDK::UserData::setAccessToken(service.accessToken());
-    SDK::UserData::setUserId(service.userId());
+    test::signInTo(service);
     SDK::UserData::UserDataLocalSave();
     platform::Window::Current().reset();
 
     App app;
     test::ViewHarness views;
-    QVERIFY(views.loadMainWindow());
-    app.OnLaunched(QString());
-    QTRY_VERIFY(MainPage::rootMainPage());
-    MainPage* shell = MainPage::rootMainPage();
+    MainPage* shell = test::launchShell(app, views);
+    QVERIFY(shell);
     QTRY_VERIFY(qobject_cast<MyAudioPage*>(shell->ContentFrame.Content()));
     auto* page = qobject_cast<MyAudioPage*>(shell->ContentFrame.Content());
     QTRY_VERIFY(!page->progressRing.IsActive());

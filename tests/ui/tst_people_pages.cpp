@@ -7,6 +7,7 @@
 #include "Pages/OtherPages/FriendsPage.h"
 #include "Pages/OtherPages/GroupsPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 #include "platform/ApplicationData.h"
@@ -113,9 +114,7 @@ private:
 void PeoplePagesTest::init() {
     m_environment = std::make_unique<test::TestEnvironment>();
     m_service.reset();
-    platform::Configuration::SetCurrent(m_service.configuration());
-    SDK::UserData::setAccessToken(m_service.accessToken());
-    SDK::UserData::setUserId(m_service.userId());
+    test::signInTo(m_service);
     platform::Window::Current().reset();
     // No re-sign-in dialog: it belongs to the shell's own tests.
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"), true);

@@ -7,6 +7,7 @@
 #include "Pages/OtherPages/FriendsPage.h"
 #include "Pages/OtherPages/GroupsPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -55,9 +56,7 @@ void PeopleViewsTest::initTestCase() { m_views = std::make_unique<test::ViewHarn
 void PeopleViewsTest::init() {
     m_environment = std::make_unique<test::TestEnvironment>();
     m_service.reset();
-    platform::Configuration::SetCurrent(m_service.configuration());
-    SDK::UserData::setAccessToken(m_service.accessToken());
-    SDK::UserData::setUserId(m_service.userId());
+    test::signInTo(m_service);
     platform::Window::Current().reset();
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"), true);
     // The application in its dark theme, which the track lists shade their rows by.

@@ -6,6 +6,7 @@
 #include "Pages/AudioPages/SearchAudio.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "platform/ApplicationData.h"
 #include "platform/BackgroundDownloader.h"
@@ -119,9 +120,7 @@ private:
 void PlayerPageTest::initTestCase() {
     m_env = std::make_unique<test::TestEnvironment>();
     m_sandbox = std::make_unique<sandbox::Sandbox>();
-    platform::Configuration::SetCurrent(m_sandbox->configuration());
-    SDK::UserData::setAccessToken(m_sandbox->accessToken());
-    SDK::UserData::setUserId(m_sandbox->userId());
+    test::signInTo(*m_sandbox);
     // The shell's one-time re-sign-in dialog has been seen.
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"), true);
     connect(&NotifyChannel::NotifyContext(), &NotifyElement::NotifyTextChanged, this, [this] {

@@ -6,6 +6,7 @@
 #include "Controls/Notify.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -57,9 +58,7 @@ private slots:
 void PlayerPageViewTest::dragUncoversThePlaylist() {
     test::TestEnvironment environment;
     sandbox::Sandbox service;
-    platform::Configuration::SetCurrent(service.configuration());
-    SDK::UserData::setAccessToken(service.accessToken());
-    SDK::UserData::setUserId(service.userId());
+    test::signInTo(service);
     SDK::UserData::UserDataLocalSave();
     // The shell's one-time re-sign-in dialog has been seen.
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"), true);

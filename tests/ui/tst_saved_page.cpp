@@ -18,15 +18,9 @@ using namespace Zandole;
 using Helpers::MediaPlayerHelper;
 using SDK::Data::AudioTrackList;
 using SDK::Data::AudioTracksPtr;
+using test::aidsOf;
 
 namespace {
-
-QStringList aidsOf(const AudioTrackList& tracks) {
-    QStringList aids;
-    for (const AudioTracksPtr& t : tracks)
-        aids.append(t->aid.value_or(QString()));
-    return aids;
-}
 
 int currentIndex() {
     const auto list = MediaPlayerHelper::playbackList();

@@ -6,6 +6,7 @@
 #include "Pages/OtherPages/AuthPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/OtherPages/Settings.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "ZandoleVersion.h"
@@ -360,19 +361,15 @@ void SettingsPageTest::lastFmSignInPageFromItsRegistration() {
 // panel; the scrobbling switch and the sign-out work from the view; no QML warning.
 void SettingsPageTest::view() {
     sandbox::Sandbox service;
-    platform::Configuration::SetCurrent(service.configuration());
-    SDK::UserData::setAccessToken(service.accessToken());
-    SDK::UserData::setUserId(service.userId());
+    test::signInTo(service);
     SDK::UserData::UserDataLocalSave();
     signInLastFm(service.lastFmUserName(), service.lastFmSessionKey(), QStringLiteral("sig"));
     settings().setBool(QStringLiteral("scrobble"), false);
 
     App app;
     test::ViewHarness views;
-    QVERIFY(views.loadMainWindow());
-    app.OnLaunched(QString());
-    QTRY_VERIFY(MainPage::rootMainPage());
-    MainPage* shell = MainPage::rootMainPage();
+    MainPage* shell = test::launchShell(app, views);
+    QVERIFY(shell);
     QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
     shell->SettingsButton_Click();
     QTRY_VERIFY(qobject_cast<Settings*>(shell->ContentFrame.Content()));

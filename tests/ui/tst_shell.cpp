@@ -8,6 +8,7 @@
 #include "Pages/OtherPages/GroupsPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "app/App.h"
 #include "app/ApplicationResources.h"
@@ -415,9 +416,7 @@ void ShellTest::userDataFailurePostsOneNotice() {
 
 void ShellTest::userDataFills() {
     sandbox::Sandbox service;
-    platform::Configuration::SetCurrent(service.configuration());
-    SDK::UserData::setAccessToken(service.accessToken());
-    SDK::UserData::setUserId(service.userId());
+    test::signInTo(service);
     MainPage* shell = openShell();
     QTRY_VERIFY(!shell->UserName.Text().isEmpty());
     QCOMPARE(shell->UserName.Text(), *SDK::UserData::name());

@@ -2,6 +2,7 @@
 // hands over to the shell, which shows the menu, the user and the own audio page.
 
 #include "Pages/OtherPages/MainPage.h"
+#include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "ViewHarness.h"
 #include "app/App.h"
@@ -26,9 +27,7 @@ private slots:
 void ShellViewTest::shellWithStoredAccount() {
     test::TestEnvironment environment;
     sandbox::Sandbox service;
-    platform::Configuration::SetCurrent(service.configuration());
-    SDK::UserData::setAccessToken(service.accessToken());
-    SDK::UserData::setUserId(service.userId());
+    test::signInTo(service);
     SDK::UserData::UserDataLocalSave();
     SDK::UserData::setAccessToken(std::nullopt);
     SDK::UserData::setUserId(std::nullopt);

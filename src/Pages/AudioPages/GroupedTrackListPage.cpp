@@ -1,6 +1,6 @@
 #include "GroupedTrackListPage.h"
 
-#include "PageContinuation.h"
+#include "Pages/PageContinuation.h"
 #include "service/Constants.h"
 
 #include <QtConcurrent>
@@ -10,12 +10,6 @@ namespace Zandole {
 using Helpers::AudioListHelper;
 using SDK::Data::AudioTrackList;
 using Strings::Constants;
-
-namespace {
-
-constexpr double headerMargin = 70;
-
-} // namespace
 
 GroupedTrackListPage::GroupedTrackListPage(int& sourceNum) : m_sourceNum(sourceNum) {
     SourceComboBox.setItemsSource(QStringList{QStringLiteral("Без группировки"), QStringLiteral("По первой букве"),

@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QPromise>
 #include <QTimer>
 #include <QtConcurrent>
 #include <malloc.h>
@@ -27,12 +26,9 @@ using SDK::GetXmlDataHelper;
 using SDK::XmlExtractHelper;
 using SDK::Data::AudioTrackList;
 
-MyAudioPage::MyAudioPage() {
-    SourceList.setItemsSource(QStringList{QStringLiteral("Аудиозаписи"), QStringLiteral("Закладки"),
-                                          QStringLiteral("Новости"), QStringLiteral("Стена")});
-    SourceList.setSelectedIndex(0);
-    SourceButton.setText(audioButtonPrefix + QStringLiteral("все"));
-}
+MyAudioPage::MyAudioPage()
+    : AlbumSourcePage({QStringLiteral("Аудиозаписи"), QStringLiteral("Закладки"), QStringLiteral("Новости"),
+                       QStringLiteral("Стена")}) {}
 
 QUrl MyAudioPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/AudioPages/MyAudioPage.qml")); }
 
@@ -123,49 +119,11 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
 }
 
 QFuture<void> MyAudioPage::LoadAlbum() {
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    // The timer belongs to the application, not the page: a page gone before it fires
-    // still finishes the promise, so its continuations see a finished future instead of
-    // one abandoned while nothing can receive it.
-    QTimer::singleShot(1, QCoreApplication::instance(), [self = QPointer(this), done] {
-        if (self)
-            self->fillAlbums();
-        done->finish();
-    });
-    return done->future();
+    return LoadAlbums([] { return SDK::UserData::userId().value_or(QString()); });
 }
 
-void MyAudioPage::fillAlbums() {
-    if (AlbumList.ItemsSource().isValid())
-        return;
-    // A blocking request on the UI thread.
-    m_albums = XmlExtractHelper::AlbomsExtract(GetXmlDataHelper::GetAlbomID(SDK::UserData::userId().value_or(QString())));
-    if (m_albums) {
-        QStringList titles;
-        for (const SDK::Data::Album& album : *m_albums)
-            titles.append(album.title.value_or(QString()));
-        AlbumList.setItemsSource(titles);
-    }
-    attachListHandlers();
-}
-
-void MyAudioPage::attachListHandlers() {
-    if (!m_sourceHandlerAttached) {
-        connect(&SourceList, &platform::ListViewState::SelectedIndexChanged, this,
-                &MyAudioPage::SourceList_SelectionChanged);
-        m_sourceHandlerAttached = true;
-    }
-    // Selecting the first album of an empty album list fails, and the album handler
-    // is then left for a later load.
-    if (!m_albums || m_albums->isEmpty())
-        return;
-    AlbumList.setSelectedIndex(0);
-    if (!m_albumHandlerAttached) {
-        connect(&AlbumList, &platform::ListViewState::SelectedIndexChanged, this,
-                &MyAudioPage::AlbumList_SelectionChanged);
-        m_albumHandlerAttached = true;
-    }
+void MyAudioPage::AttachSourceHandler() {
+    connect(&SourceList, &platform::ListViewState::SelectedIndexChanged, this, &MyAudioPage::SourceList_SelectionChanged);
 }
 
 QFuture<void> MyAudioPage::LoadLocalData() {
@@ -195,26 +153,11 @@ void MyAudioPage::GetDownloads() { Helpers::DownloadTrackHelper::ResumeSavedDown
 
 // --- Source and album ---
 
-const SDK::Data::Album* MyAudioPage::selectedAlbum() const {
-    const int index = AlbumList.SelectedIndex();
-    if (!m_albums || index < 0 || index >= m_albums->size())
-        return nullptr;
-    return &m_albums->at(index);
-}
-
-void MyAudioPage::loadAlbum(const SDK::Data::Album* album) {
-    progressRing.setIsActive(true);
-    // Without an album record (the album list did not load) all tracks are loaded.
-    GetAudioListSource(album ? album->id : std::nullopt);
-    SourceButton.setText(audioButtonPrefix + (album ? album->title.value_or(QString()) : QStringLiteral("все")));
-}
-
 void MyAudioPage::SourceList_SelectionChanged() {
     const int index = SourceList.SelectedIndex();
     if (index < 0 || index > 3)
         return;
-    source = sourceAt(index);
-    emit sourceChanged();
+    setSource(sourceAt(index));
     if (index == 0) {
         AlbumList.setIsEnabled(true);
         loadAlbum(selectedAlbum());
@@ -226,14 +169,5 @@ void MyAudioPage::SourceList_SelectionChanged() {
     GetAudioListSource(std::nullopt);
     SourceButton.setText(texts[index]);
 }
-
-void MyAudioPage::AlbumList_SelectionChanged() {
-    if (source != audioSource::audio)
-        return;
-    if (const SDK::Data::Album* album = selectedAlbum())
-        loadAlbum(album);
-}
-
-void MyAudioPage::SourceButton_Click() { ContentSplit.setIsPaneOpen(true); }
 
 } // namespace Zandole

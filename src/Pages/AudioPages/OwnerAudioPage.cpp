@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
-#include <QPromise>
-#include <QTimer>
 #include <QtConcurrent>
 
 namespace Zandole {
@@ -16,8 +14,6 @@ using SDK::XmlExtractHelper;
 using SDK::Data::AudioTrackList;
 
 namespace {
-
-const QString allTracksTitle = QStringLiteral("все");
 
 // The request and parser of `source` for `owner`; nothing is fetched for a source
 // these pages do not offer.
@@ -34,11 +30,8 @@ TrackListPage::Fetch fetchFor(audioSource source, const QString& owner, const pl
 
 } // namespace
 
-OwnerAudioPage::OwnerAudioPage() {
-    SourceList.setItemsSource(QStringList{QStringLiteral("Аудиозаписи"), QStringLiteral("Стена")});
-    SourceList.setSelectedIndex(0);
-    SourceButton.setText(audioButtonPrefix + allTracksTitle);
-}
+// SourceList: entry 0 the owner's recordings, entry 1 the wall.
+OwnerAudioPage::OwnerAudioPage() : AlbumSourcePage({QStringLiteral("Аудиозаписи"), QStringLiteral("Стена")}) {}
 
 // --- Navigation ---
 
@@ -84,69 +77,10 @@ void OwnerAudioPage::continueLoad(int generation, const QString& owner, const pl
 }
 
 QFuture<void> OwnerAudioPage::LoadAlbum(const QString& owner) {
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    // The application's timer, not the page's: a page gone before it fires still
-    // finishes the promise (see the own audio page).
-    QTimer::singleShot(1, QCoreApplication::instance(), [self = QPointer(this), done, owner] {
-        if (self)
-            self->fillAlbums(owner);
-        done->finish();
-    });
-    return done->future();
+    return LoadAlbums([owner] { return owner; });
 }
 
-void OwnerAudioPage::fillAlbums(const QString& owner) {
-    if (AlbumList.ItemsSource().isValid())
-        return;
-    // A blocking request on the UI thread; a failed or unreadable reply leaves the list
-    // without items, and the next load asks again.
-    m_albums = XmlExtractHelper::AlbomsExtract(GetXmlDataHelper::GetAlbomID(owner));
-    if (m_albums) {
-        QStringList titles;
-        for (const SDK::Data::Album& albumRecord : *m_albums)
-            titles.append(albumRecord.title.value_or(QString()));
-        AlbumList.setItemsSource(titles);
-    }
-    attachListHandlers();
-}
-
-void OwnerAudioPage::attachListHandlers() {
-    if (!m_sourceHandlerAttached) {
-        AttachSourceHandler();
-        m_sourceHandlerAttached = true;
-    }
-    if (!m_albums || m_albums->isEmpty())
-        return;
-    // Selected before the handler is attached, so that selecting "все" loads nothing.
-    AlbumList.setSelectedIndex(0);
-    if (!m_albumHandlerAttached) {
-        connect(&AlbumList, &platform::ListViewState::SelectedIndexChanged, this,
-                &OwnerAudioPage::AlbumList_SelectionChanged);
-        m_albumHandlerAttached = true;
-    }
-}
-
-// --- Source and album ---
-
-const SDK::Data::Album* OwnerAudioPage::selectedAlbum() const {
-    const int index = AlbumList.SelectedIndex();
-    if (!m_albums || index < 0 || index >= m_albums->size())
-        return nullptr;
-    return &m_albums->at(index);
-}
-
-void OwnerAudioPage::setSource(audioSource value) {
-    source = value;
-    emit sourceChanged();
-}
-
-void OwnerAudioPage::loadAlbum(const SDK::Data::Album* album) {
-    progressRing.setIsActive(true);
-    // Without an album record (the album list did not load) all tracks are loaded.
-    SourceButton.setText(audioButtonPrefix + (album ? album->title.value_or(QString()) : allTracksTitle));
-    GetAudioListSource(navParam, album ? album->id : std::nullopt);
-}
+// --- Source ---
 
 void OwnerAudioPage::ChooseSource() {
     switch (SourceList.SelectedIndex()) {
@@ -166,14 +100,5 @@ void OwnerAudioPage::ChooseSource() {
         break;
     }
 }
-
-void OwnerAudioPage::AlbumList_SelectionChanged() {
-    if (source != audioSource::audio)
-        return;
-    if (const SDK::Data::Album* album = selectedAlbum())
-        loadAlbum(album);
-}
-
-void OwnerAudioPage::SourceButton_Click() { ContentSplit.setIsPaneOpen(true); }
 
 } // namespace Zandole

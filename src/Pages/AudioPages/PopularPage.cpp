@@ -5,7 +5,7 @@
 
 namespace Zandole {
 
-PopularPage::PopularPage() : GroupedTrackListPage(SourceNum) {}
+PopularPage::PopularPage() : CataloguePage(SourceNum) {}
 
 QUrl PopularPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/AudioPages/PopularPage.qml")); }
 

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "GroupedTrackListPage.h"
+#include "CataloguePage.h"
 
 #include <QQmlEngine>
 
 namespace Zandole {
 
 // The page of the social network's popular tracks, shown plain or grouped as chosen last on this page type.
-class PopularPage : public GroupedTrackListPage {
+class PopularPage : public CataloguePage {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(Zandole::AudioListElement* MyAudioList READ myAudioList CONSTANT)
 
 public:
     PopularPage();
@@ -19,17 +18,10 @@ public:
     // The grouping chosen last on this page type; 0 (plain) when the process starts.
     static inline int SourceNum = 0;
 
-    AudioListElement& MyAudioList() { return TrackList(); }
-
-    // The load; not awaited by its callers.
-    void GetAudioListSource();
+    void GetAudioListSource() override;
 
 protected:
     void SelectMenuEntry() override;
-    void StartLoad(const platform::NavigationEventArgs&) override { GetAudioListSource(); }
-
-private:
-    AudioListElement* myAudioList() { return &TrackList(); }
 };
 
 } // namespace Zandole

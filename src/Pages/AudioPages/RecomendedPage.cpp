@@ -5,7 +5,7 @@
 
 namespace Zandole {
 
-RecomendedPage::RecomendedPage() : GroupedTrackListPage(SourceNum) {}
+RecomendedPage::RecomendedPage() : CataloguePage(SourceNum) {}
 
 QUrl RecomendedPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/AudioPages/RecomendedPage.qml")); }
 

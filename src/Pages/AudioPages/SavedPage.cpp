@@ -1,8 +1,9 @@
 #include "SavedPage.h"
 
 #include "Controls/MediaPlayerControl.h"
-#include "PageContinuation.h"
+#include "Pages/PageContinuation.h"
 #include "playback/MediaPlayerHelper.h"
+#include "playback/PlayListStart.h"
 #include "service/Constants.h"
 #include "service/Lists.h"
 #include "service/NotifyChannel.h"
@@ -18,12 +19,9 @@ using Helpers::AudioListHelper;
 using Helpers::MediaPlayerHelper;
 using SDK::Data::AudioTrackList;
 using Strings::Constants;
-using Strings::PlayerKeys;
 
 namespace {
 
-// The player keeps the first 300 records of the list it is given.
-constexpr qsizetype playerWindow = 300;
 // The pause between the walk of the saved list and showing its result.
 constexpr int walkSettleMs = 50;
 
@@ -108,36 +106,7 @@ void SavedPage::playList(const AudioTracksPtr& track) {
     AudioTrackList tracks = SourceComboBox.SelectedIndex() == int(SourceGrouping::Plain)
                                 ? audioList->AudioTracks().items()
                                 : ListColl().View().Items();
-    qsizetype i = -1;
-    for (qsizetype k = 0; k < tracks.size(); ++k) {
-        if (tracks.at(k)->aid == track->aid && tracks.at(k)->title == track->title) {
-            i = k;
-            break;
-        }
-    }
-    const qsizetype count = tracks.size();
-    if (i >= playerWindow) {
-        if (count - i <= playerWindow)
-            tracks.remove(0, count - playerWindow);
-        else
-            tracks.remove(0, i);
-    }
-    Data::Lists::PlayList().assign(tracks);
-
-    MediaPlayerHelper::InitializationPlayer();
-    MediaPlayerHelper::SetPlayList(Data::Lists::PlayList().snapshot());
-    const platform::MediaPlaybackListPtr list = MediaPlayerHelper::playbackList();
-    const QList<platform::MediaPlaybackItemPtr> items = list->Items();
-    int j = -1;
-    for (int k = 0; k < items.size(); ++k) {
-        const platform::ValueSet& properties = items.at(k)->Source()->CustomProperties();
-        if (properties.Text(PlayerKeys::TrackIdKey) == track->aid && properties.Text(PlayerKeys::TitleKey) == track->title) {
-            j = k;
-            break;
-        }
-    }
-    list->MoveTo(j); // -1 fails: the track did not make it into the play list
-    MediaPlayerHelper::player().Play();
+    Helpers::PlayTracksFrom(std::move(tracks), track);
     AudioListHelper::SetThick(&AudioList(), 0);
 }
 
@@ -216,18 +185,8 @@ void SavedPage::leaveSelectionMode() {
 
 void SavedPage::Play_Click() {
     const AudioTrackList selected = AudioList().SelectedItems();
-    if (!selected.isEmpty()) {
-        Data::Lists::PlayList().assign(selected);
-        MediaPlayerHelper::InitializationPlayer();
-        MediaPlayerHelper::SetPlayList(Data::Lists::PlayList().snapshot());
-        try {
-            MediaPlayerHelper::playbackList()->MoveTo(0);
-            MediaPlayerHelper::player().Play();
-        } catch (...) {
-            // Nothing made it into the play list.
-            NotifyChannel::SetNotify(Constants::errorIcon, AudioListElement::playListError);
-        }
-    }
+    if (!selected.isEmpty() && !Helpers::PlayTracksFromStart(selected))
+        NotifyChannel::SetNotify(Constants::errorIcon, AudioListElement::playListError);
     leaveSelectionMode();
 }
 

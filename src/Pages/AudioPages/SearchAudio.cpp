@@ -1,6 +1,6 @@
 #include "SearchAudio.h"
 
-#include "PageContinuation.h"
+#include "Pages/PageContinuation.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "service/Constants.h"
 #include "service/GetXmlDataHelper.h"
@@ -16,12 +16,6 @@ using SDK::Data::AudioTrackList;
 using Strings::Constants;
 
 namespace {
-
-constexpr double headerMargin = 70;
-
-std::shared_ptr<AudioListHelper> makeAudioListHelper() {
-    return std::shared_ptr<AudioListHelper>(new AudioListHelper, [](AudioListHelper* helper) { helper->deleteLater(); });
-}
 
 QStringList wordsOf(const QString& text) { return text.split(QLatin1Char(' '), Qt::KeepEmptyParts); }
 

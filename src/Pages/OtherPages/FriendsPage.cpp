@@ -1,12 +1,11 @@
 #include "FriendsPage.h"
 
 #include "Pages/AudioPages/FriendAudioPage.h"
+#include "Pages/PageContinuation.h"
 #include "app/App.h"
 #include "service/GetXmlDataHelper.h"
 
-#include <QCoreApplication>
 #include <QMap>
-#include <QPointer>
 #include <QtConcurrent>
 
 namespace Zandole {
@@ -102,27 +101,16 @@ void FriendsPage::SelectMenuEntry() { SelectMenu(4, QStringLiteral("ДРУЗЬЯ
 void FriendsPage::StartLoad(const platform::NavigationEventArgs&) { SetSourceFriendsList(); }
 
 QFuture<void> FriendsPage::SetSourceFriendsList() {
-    // The continuation runs in the application's context: the page may be gone by the
-    // time the reply is parsed, which the guard tells.
-    QPointer<FriendsPage> page(this);
-    return QtConcurrent::run([] { return XmlExtractHelper::FriendsExtract(GetXmlDataHelper::GetFriendsContent()); })
-        .then(QCoreApplication::instance(), [page](const std::optional<FriendList>& friends) {
-            if (!page)
-                return;
-            page->_friends = friends;
-            page->showFriends();
-        });
+    auto fetch = [] { return XmlExtractHelper::FriendsExtract(GetXmlDataHelper::GetFriendsContent()); };
+    return continueOnPage(QtConcurrent::run(fetch), this, [](FriendsPage& page, const std::optional<FriendList>& friends) {
+        page._friends = friends;
+        page.showFriends();
+    });
 }
 
 void FriendsPage::showFriends() {
-    if (!_friends) {
-        ShowInformation(loadErrorText);
+    if (ShowInformationUnlessListed(_friends, noFriendsText))
         return;
-    }
-    if (_friends->isEmpty()) {
-        ShowInformation(noFriendsText);
-        return;
-    }
     FriendsListColl.setSource(FriendsGroupedView::GroupByFirstCharacter(*_friends));
     FriendsList.setSelectedIndex(-1);
     navigationRoot = true;

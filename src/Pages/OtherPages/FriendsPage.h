@@ -76,8 +76,6 @@ public:
     platform::ListViewState FriendsList;
     platform::ListViewState MFriendsList;
 
-    static inline const QString loadErrorText =
-        QStringLiteral("Произошла ошибка загрузки данных. Проверьте подключение к интернету.");
     static inline const QString noFriendsText = QStringLiteral("У вас нет друзей.");
 
     // Fetches the friends on a worker task and shows them; finishes when they are shown.

@@ -1,11 +1,10 @@
 #include "GroupsPage.h"
 
 #include "Pages/AudioPages/GroupAudioPage.h"
+#include "Pages/PageContinuation.h"
 #include "app/App.h"
 #include "service/GetXmlDataHelper.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QtConcurrent>
 
 namespace Zandole {
@@ -72,25 +71,14 @@ void GroupsPage::SelectMenuEntry() { SelectMenu(5, QStringLiteral("ГРУППЫ"
 void GroupsPage::StartLoad(const platform::NavigationEventArgs&) { SetSourceGroupsList(); }
 
 QFuture<void> GroupsPage::SetSourceGroupsList() {
-    // The continuation runs in the application's context: the page may be gone by the
-    // time the reply is parsed, which the guard tells.
-    QPointer<GroupsPage> page(this);
-    return QtConcurrent::run([] { return XmlExtractHelper::GroupsExtract(GetXmlDataHelper::GetGroupsContent()); })
-        .then(QCoreApplication::instance(), [page](const std::optional<GroupList>& groups) {
-            if (page)
-                page->showGroups(groups);
-        });
+    auto fetch = [] { return XmlExtractHelper::GroupsExtract(GetXmlDataHelper::GetGroupsContent()); };
+    return continueOnPage(QtConcurrent::run(fetch), this,
+                          [](GroupsPage& page, const std::optional<GroupList>& groups) { page.showGroups(groups); });
 }
 
 void GroupsPage::showGroups(const std::optional<GroupList>& groups) {
-    if (!groups) {
-        ShowInformation(loadErrorText);
+    if (ShowInformationUnlessListed(groups, noGroupsText))
         return;
-    }
-    if (groups->isEmpty()) {
-        ShowInformation(noGroupsText);
-        return;
-    }
     for (const SDK::Data::Groups& group : *groups)
         groupsCollection.append(group);
     progressRing.setIsActive(false);

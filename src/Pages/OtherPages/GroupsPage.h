@@ -59,8 +59,6 @@ public:
     platform::ListViewState GroupsList;
     platform::ListViewState MGroupsList;
 
-    static inline const QString loadErrorText =
-        QStringLiteral("Произошла ошибка загрузки данных. Проверьте подключение к интернету.");
     static inline const QString noGroupsText = QStringLiteral("Вы не состоите ни в одой из групп.");
 
     // Fetches the groups on a worker task and shows them; finishes when they are shown.
