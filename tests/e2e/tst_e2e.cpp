@@ -36,9 +36,34 @@ private slots:
     void signInAsListener();
     void playFromOwnAudio();
     void playlistOnPlayerPage();
+    void downloadAndCancel();
+    void searchByArtist();
+    void friendAndGroupAudio();
 
 private:
     bool startApplication();
+    // Opens the row menu of a track list's row and taps one of its items.
+    bool rowMenu(const QString& row, const QString& item) {
+        if (!app->click(row, 0, "right")) { qWarning() << "no row" << row; return false; }
+        if (!app->waitFor([&] { return app->exists(item); }, kWait)) { qWarning() << "no item" << item; app->screenshot("dbg"); return false; }
+        return app->click(item);
+    }
+    // The titles the visible track list shows, in order.
+    QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
+        QStringList titles;
+        const int rows = app->property("AudioList", "count").toInt();
+        for (int i = 0; i < rows; ++i)
+            titles.append(rowTitle(rowPrefix + QString::number(i)));
+        return titles;
+    }
+    // The files in the download folder of the music library.
+    QStringList downloadedFiles() const {
+        return QDir(data->filePath("music/Zandole Cache")).entryList(QDir::Files, QDir::Name);
+    }
+    QByteArray downloaded(const QString& name) const {
+        QFile file(data->filePath("music/Zandole Cache/" + name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString text(const QString& name, int index = 0) { return app->property(name, "text", index).toString(); }
     QString rowTitle(const QString& row) { return app->property(row, "track.title").toString(); }
     // Menu entries of the shell's pane, in their order.
@@ -127,6 +152,94 @@ void EndToEndTest::playlistOnPlayerPage() {
     app->screenshot("player-playlist");
     QVERIFY(app->click("PlaylistRow5"));
     WAIT_FOR(text("TrackTitle") == tracks[5].title, "the tapped entry playing");
+}
+
+void EndToEndTest::downloadAndCancel() {
+    const QList<sandbox::Track> tracks = service->userTracks();
+    const sandbox::Track& kept = tracks[2];
+    const sandbox::Track& cancelled = tracks[3];
+    // Slow enough to be seen on the downloads page, and one too slow to finish.
+    service->setAudioFaults(kept.url, {.bytesPerSecond = 60000});
+    service->setAudioFaults(cancelled.url, {.bytesPerSecond = 2000});
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && !app->exists("PlayerPage") && app->exists("AudioRow3"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow3", "FlyoutDownloadItem"));
+    QVERIFY(rowMenu("AudioRow2", "FlyoutDownloadItem"));
+    WAIT_FOR(app->exists("DownloadsListView"), "the downloads entry in the pane");
+
+    QVERIFY(app->click("DownloadsListView"));
+    WAIT_FOR(app->exists("DownloadsPage") && app->exists("DownloadsItemTemplate1"), "both downloads listed");
+    app->screenshot("downloads");
+    // The rows in the order they were started: the cancelled one first.
+    QCOMPARE(app->property("DownloadsItemTemplate0", "track.title").toString(), cancelled.title);
+    QCOMPARE(app->property("DownloadsItemTemplate1", "track.title").toString(), kept.title);
+    QVERIFY(app->click("DownloadCancle", 0));
+    WAIT_FOR(app->property("DownloadsItemTemplate0", "track.title").toString() != cancelled.title,
+             "the cancelled download gone");
+    WAIT_FOR(!app->exists("DownloadsItemTemplate0"), "the other download done");
+    service->clearAudioFaults();
+
+    QVERIFY(openMenu(Saved));
+    WAIT_FOR(app->exists("SavedPage") && app->exists("SavedRow0"), "the saved page");
+    QCOMPARE(listedTitles("SavedRow"), QStringList{kept.title});
+    app->screenshot("saved");
+    // The kept track's file is whole; the cancelled one left nothing behind.
+    const QStringList files = downloadedFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY(downloaded(files.first()) == service->audioFile(kept.url));
+}
+
+void EndToEndTest::searchByArtist() {
+    const QList<sandbox::Track> tracks = service->userTracks();
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow4"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow4", "FlyoutSearchItem"));
+    WAIT_FOR(app->exists("SearchAudio") && app->exists("AudioRow0"), "the search page with results");
+    QCOMPARE(text("TitlePage"), '"' + tracks[4].artist + '"');
+    const QStringList titles = listedTitles();
+    QStringList expected;
+    for (const sandbox::Track& track : service->catalogue())
+        if (track.artist == tracks[4].artist)
+            expected.append(track.title);
+    for (const QString& title : expected)
+        QVERIFY2(titles.contains(title), qPrintable(title));
+    app->screenshot("search");
+}
+
+void EndToEndTest::friendAndGroupAudio() {
+    // Who the tile stands for is not the test's to know; the list must be one owner's whole list.
+    const QList<sandbox::Track> catalogue = service->catalogue();
+    auto ownerOfAll = [&](const QStringList& titles) {
+        QString owner;
+        int owned = 0;
+        for (const sandbox::Track& track : catalogue)
+            if (!titles.isEmpty() && track.title == titles.first())
+                owner = track.ownerId;
+        for (const sandbox::Track& track : catalogue)
+            if (track.ownerId == owner) {
+                if (!titles.contains(track.title))
+                    return QString();
+                ++owned;
+            }
+        return owned == titles.size() ? owner : QString();
+    };
+
+    QVERIFY(openMenu(Friends));
+    WAIT_FOR(app->exists("FriendsPage") && app->exists("Friend0"), "the friends page");
+    app->screenshot("friends");
+    QVERIFY(app->click("Friend0"));
+    WAIT_FOR(app->exists("FriendAudioPage") && app->exists("AudioRow0"), "a friend's audio");
+    const QString friendId = ownerOfAll(listedTitles());
+    QVERIFY(!friendId.isEmpty() && !friendId.startsWith('-') && friendId != service->userId());
+    app->screenshot("friend-audio");
+
+    QVERIFY(openMenu(Groups));
+    WAIT_FOR(app->exists("GroupsPage") && app->exists("Group0"), "the groups page");
+    app->screenshot("groups");
+    QVERIFY(app->click("Group0"));
+    WAIT_FOR(app->exists("GroupAudioPage") && app->exists("AudioRow0"), "a group's audio");
+    QVERIFY(ownerOfAll(listedTitles()).startsWith('-'));
+    app->screenshot("group-audio");
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)
