@@ -52,6 +52,9 @@ QVariant propertyAlong(QObject* object, const QString& path) {
 QJsonValue toJson(const QVariant& value) {
     if (value.canConvert<QObject*>() && value.value<QObject*>())
         return QJsonValue(value.value<QObject*>()->objectName());
+    // Enumerations (an Image's status) as their numbers.
+    if (value.metaType().flags().testFlag(QMetaType::IsEnumeration))
+        return QJsonValue(value.toInt());
     return QJsonValue::fromVariant(value);
 }
 

@@ -21,7 +21,8 @@ constexpr int kWait = 30000;
     do {                                                                                            \
         if (!app->waitFor([&] { return (condition); }, kWait)) {                                   \
             app->screenshot(QStringLiteral("failed-%1").arg(__LINE__));                            \
-            QFAIL(qPrintable(QStringLiteral("timed out: %1\n%2").arg(what, app->problems().join('\n')))); \
+            QFAIL(qPrintable(QStringLiteral("timed out: %1\n%2\n%3")                                 \
+                                 .arg(what, app->problems().join('\n'), app->output().right(4000))));   \
         }                                                                                           \
     } while (false)
 
@@ -39,6 +40,13 @@ private slots:
     void downloadAndCancel();
     void searchByArtist();
     void friendAndGroupAudio();
+    void lastFmConnectAndScrobble();
+    void mediaControlsOnTheBus();
+    void suspensionWithADownloadRunning();
+    void signOut();
+    // The second run: the other ways in.
+    void signInWithCaptcha();
+    void signInWithValidation();
 
 private:
     bool startApplication();
@@ -55,6 +63,22 @@ private:
         for (int i = 0; i < rows; ++i)
             titles.append(rowTitle(rowPrefix + QString::number(i)));
         return titles;
+    }
+    // The items of the desktop's keyring (the Secret Service on its bus).
+    QStringList keyringItems() {
+        const QString reply = desktop->run("gdbus", {"call", "--session", "--dest", "org.freedesktop.secrets",
+                                                     "--object-path", "/org/freedesktop/secrets", "--method",
+                                                     "org.freedesktop.Secret.Service.SearchItems", "@a{ss} {}"});
+        QStringList items;
+        for (const QRegularExpressionMatch& match : QRegularExpression("'(/org/freedesktop/secrets/collection/[^']+)'").globalMatch(reply))
+            items.append(match.captured(1));
+        return items;
+    }
+    bool signOutThroughSettings() {
+        return app->click("SettingsButton") &&
+               app->waitFor([&] { return app->exists("Settings") && app->exists("ExitButton"); }, kWait) &&
+               app->click("ExitButton") &&
+               app->waitFor([&] { return app->exists("AuthPage") && app->exists("loginTextBox"); }, kWait);
     }
     // The files in the download folder of the music library.
     QStringList downloadedFiles() const {
@@ -75,8 +99,8 @@ private:
     std::unique_ptr<QTemporaryDir> data;
     QString config;
     std::unique_ptr<e2e::Application> app;
-    // Notices with the error glyph the walk causes on purpose.
-    QStringList expectedProblems;
+    // The keyring's items once the listener signed in: the token.
+    QStringList tokenItems;
 };
 
 void EndToEndTest::initTestCase() {
@@ -96,7 +120,7 @@ bool EndToEndTest::startApplication() {
 
 void EndToEndTest::cleanup() {
     if (app && app->isRunning())
-        QCOMPARE(app->problems(), expectedProblems);
+        QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
 }
 
 void EndToEndTest::cleanupTestCase() {
@@ -118,6 +142,8 @@ void EndToEndTest::signInAsListener() {
     QVERIFY(app->type("pasPasswordBox", sandbox::logins::kPassword));
     QVERIFY(app->click("SignInButton"));
     WAIT_FOR(app->exists("MainPage") && app->exists("MyAudioPage"), "the shell with the own audio page");
+    tokenItems = keyringItems();
+    QVERIFY(!tokenItems.isEmpty());
 
     // The own audio page lists the user's tracks, in the service's order.
     const QList<sandbox::Track> tracks = service->userTracks();
@@ -240,6 +266,181 @@ void EndToEndTest::friendAndGroupAudio() {
     WAIT_FOR(app->exists("GroupAudioPage") && app->exists("AudioRow0"), "a group's audio");
     QVERIFY(ownerOfAll(listedTitles()).startsWith('-'));
     app->screenshot("group-audio");
+}
+
+void EndToEndTest::lastFmConnectAndScrobble() {
+    QVERIFY(app->click("SettingsButton"));
+    WAIT_FOR(app->exists("Settings") && app->exists("LastFmAuth"), "the settings with the Last.fm sign-in");
+    app->screenshot("settings");
+    // The sandbox's authorisation page grants access by itself after a moment, in the real browser.
+    QVERIFY(app->click("LastFmAuth"));
+    WAIT_FOR(app->exists("LastFM_Auth") && app->exists("WebEngineSurface"), "the Last.fm authorisation page");
+    WAIT_FOR(!app->property("WebEngineSurface", "loading").toBool() &&
+                 app->property("WebEngineSurface", "title").toString().startsWith("Last.fm"),
+             "the authorisation page loaded");
+    app->screenshot("lastfm-authorisation");
+    WAIT_FOR(app->exists("Settings") && app->exists("LastFmName"), "back on the settings, signed in to Last.fm");
+    QVERIFY(text("LastFmName").contains(service->lastFmUserName()));
+    QVERIFY(app->click("LastFmScrobble"));
+    WAIT_FOR(app->property("LastFmScrobble", "checked").toBool(), "scrobbling switched on");
+    app->screenshot("settings-lastfm");
+
+    // A track played past its half is scrobbled.
+    const sandbox::Track played = service->userTracks().last();
+    QVERIFY(openMenu(OwnAudio));
+    const QString row = QStringLiteral("AudioRow%1").arg(service->userTracks().size() - 1);
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists(row), "the own audio page");
+    QVERIFY(app->click(row));
+    WAIT_FOR(text("TrackTitle") == played.title, "the last track playing");
+    auto scrobbled = [&] {
+        for (const sandbox::Scrobble& scrobble : service->scrobbles())
+            if (scrobble.accepted && scrobble.track == played.title && scrobble.artist == played.artist)
+                return true;
+        return false;
+    };
+    WAIT_FOR(scrobbled(), "the track scrobbled");
+}
+
+void EndToEndTest::mediaControlsOnTheBus() {
+    const QList<sandbox::Track> tracks = service->userTracks();
+    auto playerctl = [&](const QStringList& arguments) { return desktop->run("playerctl", QStringList{"-p", "zandole"} + arguments); };
+    QVERIFY(app->click("AudioRow0"));
+    WAIT_FOR(playerctl({"status"}) == "Playing" && playerctl({"metadata", "xesam:title"}) == tracks.first().title,
+             "the tapped track playing, as the bus says");
+    QVERIFY(playerctl({"pause"}).isEmpty());
+    WAIT_FOR(playerctl({"status"}) == "Paused", "paused from the bus");
+    // Paused, the window shows what the bus reads: the play glyph, the track and, from the
+    // next tick of its timer on, the position the player stopped at.
+    WAIT_FOR(app->property("playButton", "glyph").toString() == QString(QChar(0xE102)), "the play button showing play");
+    QCOMPARE(playerctl({"metadata", "xesam:title"}), text("TrackTitle"));
+    QCOMPARE(playerctl({"metadata", "xesam:artist"}), text("ArtistName"));
+    double position = -1;
+    WAIT_FOR(qAbs(app->property("TimeLine", "value").toDouble() - (position = playerctl({"position"}).toDouble())) < 0.01,
+             "the window at the paused position");
+    app->screenshot("paused");
+    playerctl({"play"});
+    WAIT_FOR(playerctl({"status"}) == "Playing", "playing again from the bus");
+    WAIT_FOR(app->property("TimeLine", "value").toDouble() > position + 0.1 || text("TrackTitle") != tracks.first().title,
+             "the position moving again");
+}
+
+void EndToEndTest::suspensionWithADownloadRunning() {
+    const QList<sandbox::Track> tracks = service->userTracks();
+    const sandbox::Track& slow = tracks[6];
+    const QString slowPath = QUrl(slow.url).path().toUtf8();
+    service->setAudioFaults(slow.url, {.bytesPerSecond = 8000});
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow6"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow6", "FlyoutDownloadItem"));
+    // Some of it, not all, is in the file when the window closes.
+    QString partial;
+    WAIT_FOR((partial = [&] {
+                 for (const QString& name : downloadedFiles())
+                     if (QFileInfo(data->filePath("music/Zandole Cache/" + name)).size() > 20000)
+                         if (downloaded(name) != service->audioFile(tracks[2].url))
+                             return name;
+                 return QString();
+             }()).size() > 0,
+             "part of the slow download in its file");
+    app->screenshot("download-running");
+
+    // Closing the window is the suspension: both lists are written before the process ends.
+    const QString local = data->filePath("local");
+    QFile::remove(local + "/local.xml.xml");
+    QFile::remove(local + "/downloads.xml");
+    app->close();
+    QCOMPARE(app->waitForExit(kWait), 0);
+    QVERIFY(QFile::exists(local + "/local.xml.xml"));
+    QVERIFY(QFile::exists(local + "/downloads.xml"));
+    QVERIFY(QFileInfo(data->filePath("music/Zandole Cache/" + partial)).size() < service->audioFile(slow.url).size());
+    // The token is kept in the keyring, nowhere in the application's own files.
+    for (QDirIterator it(data->path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(!file.readAll().contains(service->accessToken().toUtf8()), qPrintable(file.fileName()));
+    }
+
+    // Started again, the stored account goes straight to the shell, and the download
+    // goes on from where it stopped.
+    // Slower than the sandbox can, so the resumed download is seen running.
+    service->setAudioFaults(slow.url, {.bytesPerSecond = 40000});
+    service->clearRequests();
+    QVERIFY2(startApplication(), qPrintable(app->output()));
+    WAIT_FOR(app->exists("MainPage") && app->exists("MyAudioPage"), "the shell with the stored account");
+    QVERIFY(!app->exists("AuthPage"));
+    WAIT_FOR(app->exists("DownloadsListView"), "the resumed download running");
+    QVERIFY(app->click("DownloadsListView"));
+    WAIT_FOR(app->exists("DownloadsPage") && app->exists("DownloadsItemTemplate0"), "the resumed download listed");
+    QCOMPARE(app->property("DownloadsItemTemplate0", "track.title").toString(), slow.title);
+    app->screenshot("download-resumed");
+    WAIT_FOR(!app->exists("DownloadsListView"), "the resumed download done");
+    service->clearAudioFaults();
+
+    // The saved page (loaded afresh) lists the track saved in the last run and the one
+    // that finished in this one.
+    QVERIFY(openMenu(Saved));
+    WAIT_FOR(app->exists("SavedPage") && app->exists("SavedRow1"), "the saved tracks");
+    QCOMPARE(listedTitles("SavedRow"), (QStringList{slow.title, tracks[2].title}));
+    app->screenshot("saved-after-restart");
+    QVERIFY(downloaded(partial) == service->audioFile(slow.url));
+    bool resumed = false;
+    for (const sandbox::Request& request : service->requests())
+        if (request.path == slowPath)
+            resumed = !request.range.isEmpty() && !request.range.startsWith("bytes=0-");
+    QVERIFY2(resumed, "the download went on with a range request");
+}
+
+void EndToEndTest::signOut() {
+    QVERIFY(signOutThroughSettings());
+    app->screenshot("signed-out");
+    // The token has left the keyring.
+    for (const QString& item : tokenItems)
+        QVERIFY2(!keyringItems().contains(item), qPrintable(item));
+    QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
+    app->close();
+    QCOMPARE(app->waitForExit(kWait), 0);
+}
+
+void EndToEndTest::signInWithCaptcha() {
+    QVERIFY2(startApplication(), qPrintable(app->output()));
+    WAIT_FOR(app->exists("loginTextBox"), "the sign-in form, the account gone");
+    QVERIFY(app->type("loginTextBox", sandbox::logins::kCaptcha));
+    QVERIFY(app->type("pasPasswordBox", sandbox::logins::kPassword));
+    QVERIFY(app->click("SignInButton"));
+    // The user is told, and then shown the picture the endpoint asked for; its answer is
+    // the one the sandbox drew.
+    WAIT_FOR(app->exists("MessageDialogText") && app->exists("MessageDialogCommand0"), "the captcha message");
+    QCOMPARE(text("MessageDialogText"), QStringLiteral("Для входа потребуется ввести каптчу."));
+    QVERIFY(app->click("MessageDialogCommand0"));
+    WAIT_FOR(!app->exists("MessageDialogText"), "the message closed");
+    WAIT_FOR(app->exists("captchaImage") && app->property("captchaImage", "status").toInt() == 1, "the captcha picture");
+    const QUrl picture(app->property("captchaImage", "source").toString());
+    const QString answer = service->captchaKey(QUrlQuery(picture).queryItemValue("sid"));
+    QVERIFY(!answer.isEmpty());
+    app->screenshot("captcha");
+    QVERIFY(app->type("captchaTextBox", answer));
+    QVERIFY(app->click("SignInButton"));
+    WAIT_FOR(app->exists("MainPage") && app->exists("AudioRow0"), "the shell after the captcha");
+    QVERIFY(signOutThroughSettings());
+}
+
+void EndToEndTest::signInWithValidation() {
+    QVERIFY(app->type("loginTextBox", sandbox::logins::kValidation));
+    QVERIFY(app->type("pasPasswordBox", sandbox::logins::kPassword));
+    QVERIFY(app->click("SignInButton"));
+    // The validation page opens in the browser over the form and moves on by itself.
+    WAIT_FOR(app->exists("AuthWebView") && app->exists("WebEngineSurface") &&
+                 !app->property("WebEngineSurface", "loading").toBool() &&
+                 app->property("WebEngineSurface", "url").toString().contains("/validate") &&
+                 app->property("WebEngineSurface", "title").toString() == QStringLiteral("Проверка входа"),
+             "the validation page");
+    app->screenshot("validation");
+    WAIT_FOR(app->exists("MainPage") && app->exists("AudioRow0"), "the shell after the validation");
+    QVERIFY(signOutThroughSettings());
+    app->screenshot("signed-out-again");
+    QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
+    app->close();
+    QCOMPARE(app->waitForExit(kWait), 0);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)
