@@ -4,7 +4,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
+#include <csignal>
 #include <unistd.h>
 
 #ifndef ZANDOLE_EXECUTABLE
@@ -28,8 +30,13 @@ DesktopSession::DesktopSession() : m_homePath(m_home.path()) {
 }
 
 DesktopSession::~DesktopSession() {
-    // The keyring daemon lives on the bus; ending the bus ends it.
-    run("bash", {"-c", "pkill -u $(id -u) -f \"gnome-keyring-daemon.*" + m_homePath + "\" || true"});
+    // The keyring daemon left its starter behind; the bus knows its process.
+    const QString owner = run("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                        "/org/freedesktop/DBus", "--method",
+                                        "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.freedesktop.secrets"});
+    const QRegularExpressionMatch pid = QRegularExpression("^\\(uint32 (\\d+),\\)$").match(owner);
+    if (pid.hasMatch())
+        ::kill(static_cast<pid_t>(pid.captured(1).toLongLong()), SIGTERM);
     for (QProcess* process : {&m_bus, &m_x}) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();

@@ -31,6 +31,7 @@ class EndToEndTest : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void cleanupTestCase();
 
@@ -40,6 +41,7 @@ private slots:
     void downloadAndCancel();
     void searchByArtist();
     void friendAndGroupAudio();
+    void recommendedAndPopular();
     void lastFmConnectAndScrobble();
     void mediaControlsOnTheBus();
     void suspensionWithADownloadRunning();
@@ -50,11 +52,12 @@ private slots:
 
 private:
     bool startApplication();
+    // Closes the window and waits for the process to end; its exit code.
+    int closeApplication();
     // Opens the row menu of a track list's row and taps one of its items.
     bool rowMenu(const QString& row, const QString& item) {
-        if (!app->click(row, 0, "right")) { qWarning() << "no row" << row; return false; }
-        if (!app->waitFor([&] { return app->exists(item); }, kWait)) { qWarning() << "no item" << item; app->screenshot("dbg"); return false; }
-        return app->click(item);
+        return app->click(row, 0, "right") && app->waitFor([&] { return app->exists(item); }, kWait) &&
+               app->click(item);
     }
     // The titles the visible track list shows, in order.
     QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
@@ -63,6 +66,26 @@ private:
         for (int i = 0; i < rows; ++i)
             titles.append(rowTitle(rowPrefix + QString::number(i)));
         return titles;
+    }
+    // Takes the screenshot `name` and tells whether it shows a web page: the browser draws
+    // its first frame a while after the page has loaded, and the sandbox's pages are white
+    // where the application is dark.
+    bool webPageShown(const QString& name) {
+        if (!app->screenshot(name))
+            return false;
+        const QImage image(QStringLiteral(ZANDOLE_SCREENSHOT_DIR "/e2e-") + name + ".png");
+        int white = 0, all = 0;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8, ++all)
+                white += qGray(image.pixel(x, y)) > 240;
+        return all > 0 && white * 2 > all;
+    }
+    // Whether the sandbox was asked for `path` since its requests were last cleared.
+    bool requested(const QByteArray& path) const {
+        for (const sandbox::Request& request : service->requests())
+            if (request.path == path)
+                return true;
+        return false;
     }
     // The items of the desktop's keyring (the Secret Service on its bus).
     QStringList keyringItems() {
@@ -118,16 +141,33 @@ bool EndToEndTest::startApplication() {
     return app->start();
 }
 
+int EndToEndTest::closeApplication() {
+    app->close();
+    const int exitCode = app->waitForExit(kWait);
+    if (exitCode != 0)
+        qWarning().noquote() << app->output().right(4000);
+    app.reset();
+    return exitCode;
+}
+
+void EndToEndTest::init() {
+    // Each case goes on from where the one before it left the application.
+    const QByteArray name = QTest::currentTestFunction();
+    if (name != "signInAsListener" && name != "signInWithCaptcha" && !(app && app->isRunning()))
+        QSKIP("the walk did not get here");
+}
+
 void EndToEndTest::cleanup() {
-    if (app && app->isRunning())
-        QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
+    if (!app)
+        return;
+    // A process the walk did not close has crashed.
+    QVERIFY2(app->isRunning(), qPrintable(app->output().right(4000)));
+    QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
 }
 
 void EndToEndTest::cleanupTestCase() {
-    if (app && app->isRunning()) {
-        app->close();
-        app->waitForExit();
-    }
+    if (app && app->isRunning())
+        closeApplication();
     app.reset();
     service.reset();
     desktop.reset();
@@ -268,18 +308,27 @@ void EndToEndTest::friendAndGroupAudio() {
     app->screenshot("group-audio");
 }
 
+void EndToEndTest::recommendedAndPopular() {
+    QVERIFY(openMenu(Recommended));
+    WAIT_FOR(app->exists("RecomendedPage") && app->exists("AudioRow0"), "the recommended tracks");
+    app->screenshot("recommended");
+    QVERIFY(openMenu(Popular));
+    WAIT_FOR(app->exists("PopularPage") && app->exists("AudioRow0"), "the popular tracks");
+    app->screenshot("popular");
+}
+
 void EndToEndTest::lastFmConnectAndScrobble() {
     QVERIFY(app->click("SettingsButton"));
     WAIT_FOR(app->exists("Settings") && app->exists("LastFmAuth"), "the settings with the Last.fm sign-in");
     app->screenshot("settings");
-    // The sandbox's authorisation page grants access by itself after a moment, in the real browser.
+    // The sandbox's authorisation page, in the real browser, grants access by itself after
+    // a moment (on a slow machine perhaps before the test has seen it drawn).
     QVERIFY(app->click("LastFmAuth"));
-    WAIT_FOR(app->exists("LastFM_Auth") && app->exists("WebEngineSurface"), "the Last.fm authorisation page");
-    WAIT_FOR(!app->property("WebEngineSurface", "loading").toBool() &&
-                 app->property("WebEngineSurface", "title").toString().startsWith("Last.fm"),
-             "the authorisation page loaded");
-    app->screenshot("lastfm-authorisation");
+    WAIT_FOR((app->exists("LastFM_Auth") && app->exists("WebEngineSurface")) || app->exists("LastFmName"),
+             "the Last.fm authorisation page");
+    WAIT_FOR(webPageShown("lastfm-authorisation") || app->exists("LastFmName"), "the authorisation page drawn");
     WAIT_FOR(app->exists("Settings") && app->exists("LastFmName"), "back on the settings, signed in to Last.fm");
+    QVERIFY(requested("/lastfm/api/grant"));
     QVERIFY(text("LastFmName").contains(service->lastFmUserName()));
     QVERIFY(app->click("LastFmScrobble"));
     WAIT_FOR(app->property("LastFmScrobble", "checked").toBool(), "scrobbling switched on");
@@ -331,25 +380,22 @@ void EndToEndTest::suspensionWithADownloadRunning() {
     service->setAudioFaults(slow.url, {.bytesPerSecond = 8000});
     QVERIFY(openMenu(OwnAudio));
     WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow6"), "the own audio page");
+    const QStringList before = downloadedFiles();
     QVERIFY(rowMenu("AudioRow6", "FlyoutDownloadItem"));
-    // Some of it, not all, is in the file when the window closes.
+    // Some of it, not all, is in its file when the window closes.
     QString partial;
-    WAIT_FOR((partial = [&] {
-                 for (const QString& name : downloadedFiles())
-                     if (QFileInfo(data->filePath("music/Zandole Cache/" + name)).size() > 20000)
-                         if (downloaded(name) != service->audioFile(tracks[2].url))
-                             return name;
-                 return QString();
-             }()).size() > 0,
-             "part of the slow download in its file");
+    WAIT_FOR(downloadedFiles().size() == before.size() + 1, "the slow download's file");
+    for (const QString& name : downloadedFiles())
+        if (!before.contains(name))
+            partial = name;
+    WAIT_FOR(QFileInfo(data->filePath("music/Zandole Cache/" + partial)).size() > 20000, "part of the slow download");
     app->screenshot("download-running");
 
     // Closing the window is the suspension: both lists are written before the process ends.
     const QString local = data->filePath("local");
     QFile::remove(local + "/local.xml.xml");
     QFile::remove(local + "/downloads.xml");
-    app->close();
-    QCOMPARE(app->waitForExit(kWait), 0);
+    QCOMPARE(closeApplication(), 0);
     QVERIFY(QFile::exists(local + "/local.xml.xml"));
     QVERIFY(QFile::exists(local + "/downloads.xml"));
     QVERIFY(QFileInfo(data->filePath("music/Zandole Cache/" + partial)).size() < service->audioFile(slow.url).size());
@@ -361,8 +407,7 @@ void EndToEndTest::suspensionWithADownloadRunning() {
     }
 
     // Started again, the stored account goes straight to the shell, and the download
-    // goes on from where it stopped.
-    // Slower than the sandbox can, so the resumed download is seen running.
+    // goes on from where it stopped (slower than the sandbox can, so it is seen running).
     service->setAudioFaults(slow.url, {.bytesPerSecond = 40000});
     service->clearRequests();
     QVERIFY2(startApplication(), qPrintable(app->output()));
@@ -397,8 +442,7 @@ void EndToEndTest::signOut() {
     for (const QString& item : tokenItems)
         QVERIFY2(!keyringItems().contains(item), qPrintable(item));
     QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
-    app->close();
-    QCOMPARE(app->waitForExit(kWait), 0);
+    QCOMPARE(closeApplication(), 0);
 }
 
 void EndToEndTest::signInWithCaptcha() {
@@ -429,18 +473,15 @@ void EndToEndTest::signInWithValidation() {
     QVERIFY(app->type("pasPasswordBox", sandbox::logins::kPassword));
     QVERIFY(app->click("SignInButton"));
     // The validation page opens in the browser over the form and moves on by itself.
-    WAIT_FOR(app->exists("AuthWebView") && app->exists("WebEngineSurface") &&
-                 !app->property("WebEngineSurface", "loading").toBool() &&
-                 app->property("WebEngineSurface", "url").toString().contains("/validate") &&
-                 app->property("WebEngineSurface", "title").toString() == QStringLiteral("Проверка входа"),
+    WAIT_FOR((app->exists("AuthWebView") && app->exists("WebEngineSurface")) || app->exists("MainPage"),
              "the validation page");
-    app->screenshot("validation");
+    WAIT_FOR(webPageShown("validation") || app->exists("MainPage"), "the validation page drawn");
     WAIT_FOR(app->exists("MainPage") && app->exists("AudioRow0"), "the shell after the validation");
+    QVERIFY(requested("/validate/confirm"));
     QVERIFY(signOutThroughSettings());
     app->screenshot("signed-out-again");
     QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
-    app->close();
-    QCOMPARE(app->waitForExit(kWait), 0);
+    QCOMPARE(closeApplication(), 0);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)
