@@ -146,6 +146,7 @@ Item {
             onTriggered: root.control.DowloadFlyoutTracks_Click(audioFlyout.flyout.row)
         }
         MenuItem {
+            objectName: "FlyoutSearchItem"
             text: "Найти исполнителя"
             onTriggered: root.control.SearchByArtist_Click()
         }

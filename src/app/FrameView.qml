@@ -21,6 +21,7 @@ Item {
         if (!entry)
             return
         _entries = _entries.filter(e => e !== entry)
+        page.released.disconnect(entry.onReleased)
         entry.item.destroy()
     }
 
@@ -36,10 +37,18 @@ Item {
         }
         const item = component.createObject(root, { page: page, width: Qt.binding(() => root.width),
                                                     height: Qt.binding(() => root.height) })
-        page.released.connect(() => root.release(page))
-        _entries = _entries.concat([{ page: page, item: item }])
+        const onReleased = () => root.release(page)
+        page.released.connect(onReleased)
+        _entries = _entries.concat([{ page: page, item: item, onReleased: onReleased }])
     }
 
     onShownPageChanged: show(shownPage)
     Component.onCompleted: show(shownPage)
+    // A page can outlive this view (the shell's cached pages after a sign-out): its
+    // release must not reach a view that is gone.
+    Component.onDestruction: {
+        for (const entry of _entries)
+            if (entry.page)
+                entry.page.released.disconnect(entry.onReleased)
+    }
 }

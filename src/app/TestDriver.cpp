@@ -36,9 +36,25 @@ bool shown(QQuickItem* item) {
     return true;
 }
 
+// A property of `object`, or along a path of them ("track.title": the title of the
+// object in the item's track property).
+QVariant propertyAlong(QObject* object, const QString& path) {
+    QVariant value;
+    for (const QString& name : path.split(QLatin1Char('.'))) {
+        if (!object)
+            return {};
+        value = object->property(name.toUtf8());
+        object = value.canConvert<QObject*>() ? value.value<QObject*>() : nullptr;
+    }
+    return value;
+}
+
 QJsonValue toJson(const QVariant& value) {
     if (value.canConvert<QObject*>() && value.value<QObject*>())
         return QJsonValue(value.value<QObject*>()->objectName());
+    // Enumerations (an Image's status) as their numbers.
+    if (value.metaType().flags().testFlag(QMetaType::IsEnumeration))
+        return QJsonValue(value.toInt());
     return QJsonValue::fromVariant(value);
 }
 
@@ -147,9 +163,10 @@ QJsonObject TestDriver::handle(const QJsonObject& command) {
     const QPoint center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 
     if (cmd == "property")
-        return ok(toJson(item->property(command.value("property").toString().toUtf8())));
+        return ok(toJson(propertyAlong(item, command.value("property").toString())));
     if (cmd == "click") {
-        QTest::mouseClick(m_window.data(), Qt::LeftButton, Qt::NoModifier, center);
+        const Qt::MouseButton button = command.value("button").toString() == "right" ? Qt::RightButton : Qt::LeftButton;
+        QTest::mouseClick(m_window.data(), button, Qt::NoModifier, center);
         return ok();
     }
     if (cmd == "type") {

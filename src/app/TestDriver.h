@@ -17,8 +17,8 @@ namespace Zandole {
 // answers each with one JSON line. Items are found by objectName among the visible
 // items of the window; input goes through Qt's test input, as a user's would. Commands:
 //   {"cmd":"exists","name":N}                 -> {"ok":true,"value":bool}
-//   {"cmd":"property","name":N,"property":P}  -> {"ok":true,"value":...}
-//   {"cmd":"click","name":N[,"index":i]}      (the i-th visible item of that name)
+//   {"cmd":"property","name":N,"property":P}  -> {"ok":true,"value":...}  (P may be a path: "track.title")
+//   {"cmd":"click","name":N[,"index":i][,"button":"right"]}  (the i-th visible item of that name)
 //   {"cmd":"type","name":N,"text":T}          (focus by click, select all, type, Enter if "enter")
 //   {"cmd":"drag","name":N,"dx":x,"dy":y}
 //   {"cmd":"key","key":K}                      (a Qt::Key value)

@@ -63,8 +63,8 @@ public:
     QJsonValue property(const QString& name, const QString& property, int index = 0) {
         return value({{"cmd", "property"}, {"name", name}, {"property", property}, {"index", index}});
     }
-    bool click(const QString& name, int index = 0) {
-        return send({{"cmd", "click"}, {"name", name}, {"index", index}}).value("ok").toBool();
+    bool click(const QString& name, int index = 0, const QString& button = "left") {
+        return send({{"cmd", "click"}, {"name", name}, {"index", index}, {"button", button}}).value("ok").toBool();
     }
     bool type(const QString& name, const QString& text, bool enter = false) {
         return send({{"cmd", "type"}, {"name", name}, {"text", text}, {"enter", enter}}).value("ok").toBool();
