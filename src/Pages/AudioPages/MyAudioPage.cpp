@@ -81,7 +81,9 @@ void MyAudioPage::GetAudioListSource(const platform::OptionalText& album) {
     const int generation = BeginLoad();
     // The continuations run on the UI thread while the page lives (a page opened anew
     // drops the old instance whose load may still run).
-    LoadAlbum().then(QCoreApplication::instance(), [this, self = QPointer(this), generation, album] {
+    // The album wait finishes on the UI thread, so its continuation runs there as it
+    // finishes; it needs no context, which the application's teardown could take away.
+    LoadAlbum().then(QtFuture::Launch::Sync, [this, self = QPointer(this), generation, album] {
         if (!self)
             return;
         if (!IsCurrentLoad(generation)) {

@@ -49,7 +49,9 @@ void OwnerAudioPage::GetAudioListSource(const QVariant& record, const platform::
     // Continuations run in the application's context with a guard: the page may be
     // released while a load is under way.
     QPointer<OwnerAudioPage> page(this);
-    LoadAlbum(owner).then(QCoreApplication::instance(), [page, generation, owner, album] {
+    // The album wait finishes on the UI thread, so its continuation runs there as it
+    // finishes; it needs no context, which the application's teardown could take away.
+    LoadAlbum(owner).then(QtFuture::Launch::Sync, [page, generation, owner, album] {
         if (page)
             page->continueLoad(generation, owner, album);
     });
