@@ -21,9 +21,4 @@ ApplicationResources* ApplicationResources::create(QQmlEngine*, QJSEngine*) {
 
 QVariant ApplicationResources::lookup(const QString& key) const { return m_values.value(key); }
 
-void ApplicationResources::setValue(const QString& key, const QVariant& value) {
-    m_values.insert(key, value);
-    emit changed();
-}
-
 } // namespace Zandole

@@ -14,8 +14,8 @@ class ApplicationResources : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(AppResources)
     QML_SINGLETON
-    Q_PROPERTY(double BigWindowSize READ bigWindowSize NOTIFY changed)
-    Q_PROPERTY(double MiddleWindowSize READ middleWindowSize NOTIFY changed)
+    Q_PROPERTY(double BigWindowSize READ bigWindowSize CONSTANT)
+    Q_PROPERTY(double MiddleWindowSize READ middleWindowSize CONSTANT)
     Q_PROPERTY(QColor SystemControlPageBackgroundChromeLowBrush READ chromeLow CONSTANT)
     Q_PROPERTY(QColor CheckBoxCheckBackgroundStrokeIndeterminatePointerOver READ highlight CONSTANT)
 
@@ -25,8 +25,6 @@ public:
 
     // A resource by its key; an invalid value for an unknown key.
     QVariant lookup(const QString& key) const;
-    // Tests change a width to check the rules that read it.
-    void setValue(const QString& key, const QVariant& value);
 
     double bigWindowSize() const { return lookup(QStringLiteral("BigWindowSize")).toDouble(); }
     double middleWindowSize() const { return lookup(QStringLiteral("MiddleWindowSize")).toDouble(); }
@@ -34,9 +32,6 @@ public:
     QColor highlight() const {
         return lookup(QStringLiteral("CheckBoxCheckBackgroundStrokeIndeterminatePointerOver")).value<QColor>();
     }
-
-signals:
-    void changed();
 
 private:
     ApplicationResources();

@@ -37,10 +37,7 @@ void Window::SetPreferredMinSize(double width, double height) {
     emit viewChanged();
 }
 
-void Window::SetTitleBarColors(QColor buttonBackground, QColor buttonForeground, QColor background,
-                               QColor foreground) {
-    m_buttonBackground = buttonBackground;
-    m_buttonForeground = buttonForeground;
+void Window::SetTitleBarColors(QColor, QColor, QColor background, QColor foreground) {
     m_background = background;
     m_foreground = foreground;
     emit viewChanged();
@@ -51,7 +48,7 @@ void Window::reset() {
     m_activated = false;
     m_boundsMode = ApplicationViewBoundsMode::UseVisible;
     m_minWidth = m_minHeight = 0;
-    m_buttonBackground = m_buttonForeground = m_background = m_foreground = QColor();
+    m_background = m_foreground = QColor();
     emit contentChanged();
     emit activatedChanged();
     emit viewChanged();

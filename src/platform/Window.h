@@ -42,8 +42,9 @@ public:
     void SetPreferredMinSize(double width, double height);
     double minimumWidth() const { return m_minWidth; }
     double minimumHeight() const { return m_minHeight; }
-    // The title-bar colours; the window manager draws the title bar itself, so the
-    // window takes them as its own background and foreground.
+    // The title-bar colours; the window manager draws the title bar and its buttons
+    // itself, so the window takes the bar's colours as its own background and
+    // foreground and has no use for the buttons' colours.
     void SetTitleBarColors(QColor buttonBackground, QColor buttonForeground, QColor background,
                            QColor foreground);
     QColor backgroundColor() const { return m_background; }
@@ -67,7 +68,7 @@ private:
     ApplicationViewBoundsMode m_boundsMode = ApplicationViewBoundsMode::UseVisible;
     double m_minWidth = 0;
     double m_minHeight = 0;
-    QColor m_buttonBackground, m_buttonForeground, m_background, m_foreground;
+    QColor m_background, m_foreground;
 };
 
 } // namespace platform
