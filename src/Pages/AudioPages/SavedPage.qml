@@ -152,7 +152,8 @@ Item {
         width: parent.width
         height: 64
         color: Universal.background
-        opacity: 0
+        // Visible at rest: after a failed or empty load, which fades nothing in, the
+        // header's controls are still the way to another source or grouping.
         RowLayout {
             anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
             spacing: 8
