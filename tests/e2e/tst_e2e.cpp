@@ -7,6 +7,7 @@
 #include "sandbox/Sandbox.h"
 
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -45,6 +46,7 @@ private slots:
     void lastFmConnectAndScrobble();
     void mediaControlsOnTheBus();
     void suspensionWithADownloadRunning();
+    void hangUpWithADownloadRunning();
     void signOut();
     // The second run: the other ways in.
     void signInWithCaptcha();
@@ -433,6 +435,32 @@ void EndToEndTest::suspensionWithADownloadRunning() {
         if (request.path == slowPath)
             resumed = !request.range.isEmpty() && !request.range.startsWith("bytes=0-");
     QVERIFY2(resumed, "the download went on with a range request");
+}
+
+// The terminal the program runs in is closed (SIGHUP): the suspension writes both lists
+// as the close does.
+void EndToEndTest::hangUpWithADownloadRunning() {
+    const sandbox::Track slow = service->userTracks().value(7);
+    service->setAudioFaults(slow.url, {.bytesPerSecond = 8000});
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow7"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow7", "FlyoutDownloadItem"));
+    WAIT_FOR(app->exists("DownloadsListView"), "the download running");
+    const QString local = data->filePath("local");
+    QFile::remove(local + "/local.xml.xml");
+    QFile::remove(local + "/downloads.xml");
+    app->signal(SIGHUP);
+    const int exitCode = app->waitForExit(kWait);
+    QVERIFY2(exitCode == 0, qPrintable(app->output().right(4000)));
+    QVERIFY(QFile::exists(local + "/local.xml.xml"));
+    QFile downloads(local + "/downloads.xml");
+    QVERIFY(downloads.open(QIODevice::ReadOnly));
+    QVERIFY2(downloads.readAll().contains(slow.title.toUtf8()), "the running download is listed");
+    service->clearAudioFaults();
+
+    // The rest of the walk goes on in a new run.
+    QVERIFY2(startApplication(), qPrintable(app->output()));
+    WAIT_FOR(app->exists("MainPage") && app->exists("MyAudioPage"), "the shell with the stored account");
 }
 
 void EndToEndTest::signOut() {
