@@ -88,6 +88,7 @@ void AuthViewTest::signInWithCaptchaThroughTheForm() {
     views.settle();
     views.screenshot("auth_captcha_dialog_" + suffix);
 
+    QCOMPARE(views.textOf("MessageDialogCommand0"), QStringLiteral("Закрыть"));
     click(views, "MessageDialogCommand0");
     QTRY_COMPARE(platform::DialogHost::instance().count(), 0);
     type(views, "captchaTextBox", service.captchaKey(page->captchaSid));

@@ -123,7 +123,10 @@ void AuthPage::jsonDataParse(const QString& jsonString) {
             showMessage(captchaText);
             if (!reply.contains(QStringLiteral("captcha_img")))
                 return;
-            const QUrl picture(reply.value(QStringLiteral("captcha_img")), QUrl::StrictMode);
+            // The server writes '/' in its strings as "\/", which no address parse accepts.
+            const QString address = reply.value(QStringLiteral("captcha_img"))
+                                        .replace(QStringLiteral("\\/"), QStringLiteral("/"));
+            const QUrl picture(address, QUrl::StrictMode);
             if (!picture.isValid() || picture.isRelative())
                 return;
             captchaImage.setSource(picture);
