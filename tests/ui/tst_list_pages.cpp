@@ -433,7 +433,7 @@ void ListPagesTest::sources() {
     QCOMPARE(page->MyAudioList().AudioList.isGrouped(), grouped);
     QCOMPARE(page->AlbumList.IsEnabled(), !grouped);
     QVERIFY(!page->progressRing.IsActive());
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (%1)").arg(page->audioList->AudioTracks().count()));
     QVERIFY(page->audioList->AudioTracks().count() > 0);
     if (grouped) {
         // Groups stand together, in the order of their first post.
@@ -623,7 +623,7 @@ void ListPagesTest::laterLoadWins() {
         return n;
     }();
     QCOMPARE(wallTracks, 1);
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (%1)").arg(page->audioList->AudioTracks().count()));
 }
 
 void ListPagesTest::missingAlbumRecordLoadsAll() {

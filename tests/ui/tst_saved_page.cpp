@@ -127,7 +127,7 @@ void SavedPageTest::nothingStored() {
     SavedPage* page = openSaved();
     QVERIFY(page);
     QCOMPARE(page->AudioList().count(), 0);
-    QCOMPARE(page->ProbablyText.Text(), Strings::Constants::emptyViewString);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("Нет аудизаписей для отображения."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
     QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (0)"));
@@ -367,6 +367,18 @@ void SavedPageTest::view() {
     QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (4)"));
     QCOMPARE(views.find("SourceComboBox")->property("currentIndex").toInt(), 2);
     QVERIFY(views.find("SavedRow3"));
+    // "Удалить" in a row's menu, with the pointer, removes that row's record.
+    QVERIFY(views.click("SavedRow1", Qt::RightButton));
+    QTRY_VERIFY(views.find("DeleteButton") && views.find("DeleteButton")->isVisible());
+    const AudioTracksPtr removed = page->AudioFlyout.DataContext();
+    QVERIFY(removed);
+    QCOMPARE(views.textOf("DeleteButton"), QStringLiteral("Удалить"));
+    QVERIFY(views.click("DeleteButton"));
+    QTRY_COMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (3)"));
+    QVERIFY(!page->audioList->AudioTracks().contains(removed));
+    QVERIFY(!Data::Lists::LocalTracks().snapshot().contains(removed));
+    QVERIFY(!views.find("AudioCommandBar")->isVisible());
+    QTRY_VERIFY(!views.find("SavedRow3"));
     // In selection mode with one row selected.
     page->AudioDataGrid_RightTapped(1, 0, 0);
     page->SelectButton_Click();

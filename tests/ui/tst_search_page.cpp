@@ -169,7 +169,7 @@ void SearchPageTest::catalogueFailedOrEmpty() {
     QVERIFY(!SearchAudio::SearchInMyAudio(query).isEmpty());
     SearchAudio* page = m_shell->open<SearchAudio>(query);
     QVERIFY(page);
-    QCOMPARE(page->ProbablyText.Text(), fails ? Strings::Constants::errorViewString : SearchAudio::catalogueEmptyText);
+    QCOMPARE(page->ProbablyText.Text(), fails ? QStringLiteral("Упс... Что-то пошло не так!") : QStringLiteral("В каталоге музыки ничего не найдено."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
     QCOMPARE(page->HeaderStoryboard.GetCurrentState() != platform::ClockState::Stopped, !fails);
@@ -178,11 +178,11 @@ void SearchPageTest::catalogueFailedOrEmpty() {
 
     // The page stays usable: both lists are empty, each with its text.
     page->YouMusicButton_Click();
-    QCOMPARE(page->ProbablyText.Text(), SearchAudio::ownEmptyText);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("В вашей музыке ничего не найдено."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (0)"));
     page->AllMusicButton_Click();
-    QCOMPARE(page->ProbablyText.Text(), SearchAudio::catalogueEmptyText);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("В каталоге музыки ничего не найдено."));
     QCOMPARE(page->MyAudioList().AudioList.count(), 0);
 }
 
