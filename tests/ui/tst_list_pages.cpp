@@ -481,6 +481,8 @@ void ListPagesTest::backRestoresWithoutRequest() {
     other.AudioList.setItemsSource(&otherTracks);
     other.SetPlayList(playing);
     QTRY_COMPARE(currentTrackId(), *playing->aid);
+    // The restored list marks the playing track once the player has opened it.
+    QTRY_VERIFY(MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed);
     auto download = std::make_shared<SDK::Data::AudioTracks>();
     download->url = shownBefore.at(1)->url;
     download->aid = shownBefore.at(1)->aid;

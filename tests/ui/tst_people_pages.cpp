@@ -10,6 +10,7 @@
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
+#include "TrackPagesFixture.h"
 #include "platform/ApplicationData.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageDialog.h"
@@ -140,15 +141,13 @@ void PeoplePagesTest::pointRestAt(const QString& base) {
 }
 
 OwnerAudioPage* PeoplePagesTest::openAudioPage(const QString& kind) {
+    test::NextLoadSpy load(frame());
     if (kind == QLatin1String("friend"))
         frame().Navigate<FriendAudioPage>(QVariant::fromValue(boris));
     else
         frame().Navigate<GroupAudioPage>(QVariant::fromValue(synthwave));
     auto* page = qobject_cast<OwnerAudioPage*>(frame().Content());
-    if (!page)
-        return nullptr;
-    QSignalSpy finished(page, &TrackListPage::loadFinished);
-    if (!finished.wait(5000))
+    if (!page || !load.finished())
         return nullptr;
     return page;
 }
@@ -323,6 +322,7 @@ void PeoplePagesTest::tapOpensAudioPage() {
     QFETCH(QString, title);
     QFETCH(int, menu);
 
+    test::NextLoadSpy load(frame());
     if (groups) {
         frame().Navigate<GroupsPage>();
         auto* page = shown<GroupsPage>();
@@ -342,8 +342,7 @@ void PeoplePagesTest::tapOpensAudioPage() {
     QCOMPARE(m_shell->ViewModel.Num(), menu);
 
     auto* audioPage = shown<OwnerAudioPage>();
-    QSignalSpy finished(audioPage, &TrackListPage::loadFinished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(load.finished());
     QCOMPARE(audioPage->MyAudioList().AudioList.count(), ownTracks(m_service, owner));
     const auto albums = queriesOf(m_service.requests(), QStringLiteral("audio.getAlbums"));
     const auto tracks = queriesOf(m_service.requests(), QStringLiteral("audio.get"));
@@ -500,10 +499,11 @@ void PeoplePagesTest::staleLoadDropped() {
 
 void PeoplePagesTest::networkDown() {
     pointRestAt(QStringLiteral("http://127.0.0.1:1"));
+    test::NextLoadSpy load(frame());
     frame().Navigate<FriendAudioPage>(QVariant::fromValue(boris));
     auto* page = shown<FriendAudioPage>();
+    QVERIFY(load.finished());
     QSignalSpy finished(page, &TrackListPage::loadFinished);
-    QVERIFY(finished.wait(5000));
     QCOMPARE(page->ProbablyText.Text(), QStringLiteral("Упс... Что-то пошло не так!"));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
@@ -570,6 +570,7 @@ void PeoplePagesTest::backToListPageWithoutRequest_data() {
 void PeoplePagesTest::backToListPageWithoutRequest() {
     QFETCH(bool, groups);
     ListPage* left = nullptr;
+    test::NextLoadSpy load(frame());
     if (groups) {
         frame().Navigate<GroupsPage>();
         auto* page = shown<GroupsPage>();
@@ -585,8 +586,7 @@ void PeoplePagesTest::backToListPageWithoutRequest() {
     }
     auto* audioPage = shown<OwnerAudioPage>();
     QVERIFY(audioPage);
-    QSignalSpy finished(audioPage, &TrackListPage::loadFinished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(load.finished());
     m_service.clearRequests();
 
     frame().GoBack();

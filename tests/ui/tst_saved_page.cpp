@@ -331,11 +331,11 @@ void SavedPageTest::walkSeesConsistentList() {
     Data::Lists::LocalTracks().assign(records);
 
     for (int round = 0; round < 3; ++round) {
+        test::NextLoadSpy load(m_shell->shell->ContentFrame);
         m_shell->shell->ContentFrame.Navigate<SavedPage>();
         SavedPage* page = m_shell->shown<SavedPage>();
         QVERIFY(page);
-        QSignalSpy finished(page, &TrackListPage::loadFinished);
-        while (finished.isEmpty()) {
+        while (!load.finishedAlready()) {
             Data::Lists::LocalTracks().append(record());
             Data::Lists::LocalTracks().removeOne(Data::Lists::LocalTracks().snapshot().first());
             QCoreApplication::processEvents();

@@ -243,11 +243,11 @@ void SearchPageTest::secondSearchThenBackSearchesAgain() {
     QVERIFY(m_shell->open<SearchAudio>(neonHarbor));
     QVERIFY(m_shell->open<SearchAudio>(QStringLiteral("Low Tide")));
     m_service->clearRequests();
+    test::NextLoadSpy load(m_shell->shell->ContentFrame);
     m_shell->shell->ContentFrame.GoBack();
     SearchAudio* page = m_shell->shown<SearchAudio>();
     QVERIFY(page);
-    QSignalSpy finished(page, &TrackListPage::loadFinished);
-    QVERIFY(test::TrackPagesFixture::emitted(finished));
+    QVERIFY(load.finished());
     QCOMPARE(page->searchAudio, neonHarbor);
     QCOMPARE(m_shell->requestsFor("audio.search"), 1);
     QCOMPARE(aidsOf(page->MyAudioList().AudioList.Items()), catalogueOf(neonHarbor));

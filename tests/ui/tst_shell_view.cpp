@@ -176,8 +176,8 @@ void ShellViewTest::bannerTimeAndGlyphColour() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(collapsedAt >= 0, 10000);
     QVERIFY2(collapsedAt >= 3000, qPrintable(QString::number(collapsedAt)));
-    QCOMPARE(border->opacity(), 0.0);
-    QCOMPARE(border->y(), -border->height());
+    QTRY_COMPARE(border->opacity(), 0.0);
+    QTRY_COMPARE(border->y(), -border->height());
 
     NotifyChannel::SetNotify(Strings::Constants::infoIcon, QStringLiteral("Список сохраненных треков очищен!"));
     QVERIFY(banner->isVisible());
