@@ -29,7 +29,7 @@ struct NavigationFailedEventArgs {
 class Frame : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* content READ contentObject NOTIFY ContentChanged)
-    Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY ContentChanged)
+    Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY BackStackChanged)
 
 public:
     explicit Frame(QObject* parent = nullptr);
@@ -47,8 +47,10 @@ public:
     void GoBack();
     void GoForward();
 
-    QList<PageStackEntry>& BackStack() { return m_backStack; }
-    QList<PageStackEntry>& ForwardStack() { return m_forwardStack; }
+    const QList<PageStackEntry>& BackStack() const { return m_backStack; }
+    const QList<PageStackEntry>& ForwardStack() const { return m_forwardStack; }
+    // Empties the history behind the page shown; CanGoBack follows at once.
+    void ClearBackStack();
 
     // The page shown; null before the first navigation.
     Page* Content() const { return m_content.get(); }
@@ -60,6 +62,8 @@ public:
 
 signals:
     void ContentChanged();
+    // The back history changed (a navigation, or ClearBackStack): CanGoBack may differ.
+    void BackStackChanged();
     void Navigated(const platform::NavigationEventArgs& e);
     void NavigationFailed(platform::NavigationFailedEventArgs& e);
 
