@@ -118,7 +118,6 @@ void ShellViewTest::shellWithStoredAccount() {
     views.screenshot(QStringLiteral("shell"));
 
     // "Мои аудиозаписи" clears the content frame's history: the back button follows.
-    MainPage* shell = MainPage::rootMainPage();
     shell->SplitViewTopList_ItemClick(5);
     QTRY_VERIFY(views.find("BackButton")->isEnabled());
     shell->SplitViewTopList_ItemClick(0);
