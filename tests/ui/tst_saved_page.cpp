@@ -375,18 +375,6 @@ void SavedPageTest::view() {
     QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (4)"));
     QCOMPARE(views.find("SourceComboBox")->property("currentIndex").toInt(), grouping);
     QVERIFY(views.find("SavedRow3"));
-    // "Удалить" in a row's menu, with the pointer, removes that row's record.
-    QVERIFY(views.click("SavedRow1", Qt::RightButton));
-    QTRY_VERIFY(views.find("DeleteButton") && views.find("DeleteButton")->isVisible());
-    const AudioTracksPtr removed = page->AudioFlyout.DataContext();
-    QVERIFY(removed);
-    QCOMPARE(views.textOf("DeleteButton"), QStringLiteral("Удалить"));
-    QVERIFY(views.click("DeleteButton"));
-    QTRY_COMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (3)"));
-    QVERIFY(!page->audioList->AudioTracks().contains(removed));
-    QVERIFY(!Data::Lists::LocalTracks().snapshot().contains(removed));
-    QVERIFY(!views.find("AudioCommandBar")->isVisible());
-    QTRY_VERIFY(!views.find("SavedRow3"));
     // In selection mode with one row selected.
     page->AudioDataGrid_RightTapped(1, 0, 0);
     page->SelectButton_Click();
@@ -408,6 +396,20 @@ void SavedPageTest::view() {
     QVERIFY(views.find("SavedRow0"));
     QVERIFY(!views.find("SavedRow1"));
     QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (1)"));
+
+    // "Удалить" in the last row's menu, with the pointer, removes that row's record.
+    page->CancleSelectMode_Click();
+    QVERIFY(views.click("SavedRow0", Qt::RightButton));
+    QTRY_VERIFY(views.find("DeleteButton") && views.find("DeleteButton")->isVisible());
+    const AudioTracksPtr removed = page->AudioFlyout.DataContext();
+    QVERIFY(removed);
+    QCOMPARE(views.textOf("DeleteButton"), QStringLiteral("Удалить"));
+    QVERIFY(views.click("DeleteButton"));
+    QTRY_COMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (0)"));
+    QVERIFY(!page->audioList->AudioTracks().contains(removed));
+    QVERIFY(!Data::Lists::LocalTracks().snapshot().contains(removed));
+    QVERIFY(!views.find("AudioCommandBar")->isVisible());
+    QTRY_VERIFY(!views.find("SavedRow0"));
     VIEW_VERIFY_NO_WARNINGS();
 }
 
