@@ -33,6 +33,8 @@ private slots:
     void everyGlyphHasAnIcon();
     void imageAddress_data();
     void imageAddress();
+    void stateGlyphIcons_data();
+    void stateGlyphIcons();
 
 private:
     ValueConvertersSingleton converters;
@@ -228,6 +230,29 @@ void ConvertersTest::imageAddress() {
     QCOMPARE(address, expected);
     if (artwork && expected.isLocalFile())
         QCOMPARE(address.toLocalFile(), text);
+}
+
+// The glyphs that tell a state apart draw the icon of that state, not just some icon.
+void ConvertersTest::stateGlyphIcons_data() {
+    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("not playing") << QString(QChar(0xE102)) << "play_arrow";
+    QTest::newRow("playing") << QString(QChar(0xE103)) << "pause";
+    QTest::newRow("own track") << QString(QChar(0xE0E7)) << "person";
+    QTest::newRow("can be added") << QString(QChar(0xE109)) << "add";
+    QTest::newRow("added") << QString(QChar(0xE10B)) << "check";
+    QTest::newRow("in the own list") << QString(QChar(0xE108)) << "remove";
+    QTest::newRow("can be downloaded") << QString(QChar(0xE118)) << "file_download";
+    QTest::newRow("downloading") << QString(QChar(0xE10A)) << "close";
+    QTest::newRow("success notice") << QString(QChar(0xE783)) << "info";
+    QTest::newRow("error notice") << QString(QChar(0xEA39)) << "error";
+    QTest::newRow("list file notice") << QString(QChar(0xE25B)) << "warning";
+}
+
+void ConvertersTest::stateGlyphIcons() {
+    QFETCH(QString, glyph);
+    QFETCH(QString, icon);
+    QCOMPARE(Zandole::Glyphs().icon(glyph), icon);
 }
 
 QTEST_MAIN(ConvertersTest)
