@@ -61,12 +61,17 @@ private:
         return app->waitFor([&] { return app->click(row, 0, "right"); }, kWait) &&
                app->waitFor([&] { return app->exists(item); }, kWait) && app->click(item);
     }
-    // The titles the visible track list shows, in order.
+    // The titles the visible track list shows, in order, once each of its rows is drawn
+    // (the list's count comes before its rows).
     QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
         QStringList titles;
-        const int rows = app->property("AudioList", "count").toInt();
-        for (int i = 0; i < rows; ++i)
-            titles.append(rowTitle(rowPrefix + QString::number(i)));
+        app->waitFor([&] {
+            titles.clear();
+            const int rows = app->property("AudioList", "count").toInt();
+            for (int i = 0; i < rows; ++i)
+                titles.append(rowTitle(rowPrefix + QString::number(i)));
+            return !titles.contains(QString());
+        }, kWait);
         return titles;
     }
     // Takes the screenshot `name` and tells whether it shows a web page: the browser draws
@@ -190,8 +195,9 @@ void EndToEndTest::signInAsListener() {
     // The own audio page lists the user's tracks, in the service's order.
     const QList<sandbox::Track> tracks = service->userTracks();
     WAIT_FOR(app->property("AudioList", "count").toInt() == tracks.size(), "the own tracks listed");
+    // The list's count comes before its rows are drawn.
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(rowTitle(QStringLiteral("AudioRow%1").arg(i)), tracks[i].title);
+        WAIT_FOR(rowTitle(QStringLiteral("AudioRow%1").arg(i)) == tracks[i].title, QStringLiteral("row %1 drawn").arg(i));
     app->screenshot("own-audio");
 }
 
