@@ -86,6 +86,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     PlainLabel {
+                        objectName: "RowTitle"
                         Layout.fillWidth: true
                         text: (row.track ?? root.noTrack).title
                         font.pixelSize: 15
@@ -93,6 +94,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     PlainLabel {
+                        objectName: "RowArtist"
                         Layout.fillWidth: true
                         text: ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
                               ? ValueConverters.convert("PercentToDownloadProgressConverter", (row.track ?? root.noTrack).Percent) + "  " + (row.track ?? root.noTrack).BytesDownload

@@ -7,6 +7,7 @@
 #include "sandbox/Sandbox.h"
 
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -45,6 +46,7 @@ private slots:
     void lastFmConnectAndScrobble();
     void mediaControlsOnTheBus();
     void suspensionWithADownloadRunning();
+    void hangUpWithADownloadRunning();
     void signOut();
     // The second run: the other ways in.
     void signInWithCaptcha();
@@ -56,15 +58,20 @@ private:
     int closeApplication();
     // Opens the row menu of a track list's row and taps one of its items.
     bool rowMenu(const QString& row, const QString& item) {
-        return app->click(row, 0, "right") && app->waitFor([&] { return app->exists(item); }, kWait) &&
-               app->click(item);
+        return app->waitFor([&] { return app->click(row, 0, "right"); }, kWait) &&
+               app->waitFor([&] { return app->exists(item); }, kWait) && app->click(item);
     }
-    // The titles the visible track list shows, in order.
+    // The titles the visible track list shows, in order, once each of its rows is drawn
+    // (the list's count comes before its rows).
     QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
         QStringList titles;
-        const int rows = app->property("AudioList", "count").toInt();
-        for (int i = 0; i < rows; ++i)
-            titles.append(rowTitle(rowPrefix + QString::number(i)));
+        app->waitFor([&] {
+            titles.clear();
+            const int rows = app->property("AudioList", "count").toInt();
+            for (int i = 0; i < rows; ++i)
+                titles.append(rowTitle(rowPrefix + QString::number(i)));
+            return !titles.contains(QString());
+        }, kWait);
         return titles;
     }
     // Takes the screenshot `name` and tells whether it shows a web page: the browser draws
@@ -188,14 +195,16 @@ void EndToEndTest::signInAsListener() {
     // The own audio page lists the user's tracks, in the service's order.
     const QList<sandbox::Track> tracks = service->userTracks();
     WAIT_FOR(app->property("AudioList", "count").toInt() == tracks.size(), "the own tracks listed");
+    // The list's count comes before its rows are drawn.
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(rowTitle(QStringLiteral("AudioRow%1").arg(i)), tracks[i].title);
+        WAIT_FOR(rowTitle(QStringLiteral("AudioRow%1").arg(i)) == tracks[i].title, QStringLiteral("row %1 drawn").arg(i));
     app->screenshot("own-audio");
 }
 
 void EndToEndTest::playFromOwnAudio() {
     const QList<sandbox::Track> tracks = service->userTracks();
-    QVERIFY(app->click("AudioRow1"));
+    // A row can be made afresh while the list settles; the click waits for it drawn.
+    WAIT_FOR(app->click("AudioRow1"), "a click on the second row");
     // The mini player shows the track, and its position moves.
     WAIT_FOR(text("TrackTitle") == tracks[1].title, "the mini player's title");
     WAIT_FOR(app->property("TimeLine", "value").toDouble() > 0.5, "the position moving");
@@ -339,7 +348,7 @@ void EndToEndTest::lastFmConnectAndScrobble() {
     QVERIFY(openMenu(OwnAudio));
     const QString row = QStringLiteral("AudioRow%1").arg(service->userTracks().size() - 1);
     WAIT_FOR(app->exists("MyAudioPage") && app->exists(row), "the own audio page");
-    QVERIFY(app->click(row));
+    WAIT_FOR(app->click(row), "a click on the last row");
     WAIT_FOR(text("TrackTitle") == played.title, "the last track playing");
     auto scrobbled = [&] {
         for (const sandbox::Scrobble& scrobble : service->scrobbles())
@@ -353,7 +362,7 @@ void EndToEndTest::lastFmConnectAndScrobble() {
 void EndToEndTest::mediaControlsOnTheBus() {
     const QList<sandbox::Track> tracks = service->userTracks();
     auto playerctl = [&](const QStringList& arguments) { return desktop->run("playerctl", QStringList{"-p", "zandole"} + arguments); };
-    QVERIFY(app->click("AudioRow0"));
+    WAIT_FOR(app->click("AudioRow0"), "a click on the first row");
     WAIT_FOR(playerctl({"status"}) == "Playing" && playerctl({"metadata", "xesam:title"}) == tracks.first().title,
              "the tapped track playing, as the bus says");
     QVERIFY(playerctl({"pause"}).isEmpty());
@@ -433,6 +442,32 @@ void EndToEndTest::suspensionWithADownloadRunning() {
         if (request.path == slowPath)
             resumed = !request.range.isEmpty() && !request.range.startsWith("bytes=0-");
     QVERIFY2(resumed, "the download went on with a range request");
+}
+
+// The terminal the program runs in is closed (SIGHUP): the suspension writes both lists
+// as the close does.
+void EndToEndTest::hangUpWithADownloadRunning() {
+    const sandbox::Track slow = service->userTracks().value(7);
+    service->setAudioFaults(slow.url, {.bytesPerSecond = 8000});
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow7"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow7", "FlyoutDownloadItem"));
+    WAIT_FOR(app->exists("DownloadsListView"), "the download running");
+    const QString local = data->filePath("local");
+    QFile::remove(local + "/local.xml.xml");
+    QFile::remove(local + "/downloads.xml");
+    app->signal(SIGHUP);
+    const int exitCode = app->waitForExit(kWait);
+    QVERIFY2(exitCode == 0, qPrintable(app->output().right(4000)));
+    QVERIFY(QFile::exists(local + "/local.xml.xml"));
+    QFile downloads(local + "/downloads.xml");
+    QVERIFY(downloads.open(QIODevice::ReadOnly));
+    QVERIFY2(downloads.readAll().contains(slow.title.toUtf8()), "the running download is listed");
+    service->clearAudioFaults();
+
+    // The rest of the walk goes on in a new run.
+    QVERIFY2(startApplication(), qPrintable(app->output()));
+    WAIT_FOR(app->exists("MainPage") && app->exists("MyAudioPage"), "the shell with the stored account");
 }
 
 void EndToEndTest::signOut() {

@@ -257,7 +257,7 @@ void AuthPageTest::captchaAnswerAddsItsKeysAndSignsIn() {
     QVERIFY(!page->captchaImage.isVisible());
     signIn(sandbox::logins::kCaptcha, sandbox::logins::kPassword);
 
-    QCOMPARE(platform::DialogHost::instance().content(), AuthPage::captchaText);
+    QCOMPARE(platform::DialogHost::instance().content(), QStringLiteral("Для входа потребуется ввести каптчу."));
     QVERIFY(page->captchaImage.isVisible());
     const QUrl picture = page->captchaImage.Source();
     QCOMPARE(picture.toString(QUrl::RemoveQuery), m_service->baseUrl() + "/captcha.png");
@@ -349,16 +349,22 @@ void AuthPageTest::incompleteReplies_data() {
     QTest::addColumn<bool>("tokenHeld");
 
     QTest::newRow("captcha without picture")
-        << R"({"error":"need_captcha","captcha_sid":"77"})" << AuthPage::captchaText << false << false
+        << R"({"error":"need_captcha","captcha_sid":"77"})" << QStringLiteral("Для входа потребуется ввести каптчу.") << false << false
         << false << false;
     QTest::newRow("captcha without identifier")
-        << R"({"error":"need_captcha","captcha_img":"http://127.0.0.1:9/c.png"})" << AuthPage::captchaText
+        << R"({"error":"need_captcha","captcha_img":"http://127.0.0.1:9/c.png"})" << QStringLiteral("Для входа потребуется ввести каптчу.")
         << true << false << false << false;
     QTest::newRow("captcha address that is no URI")
         << R"({"error":"need_captcha","captcha_sid":"77","captcha_img":"http://bad host/c.png"})"
-        << AuthPage::captchaText << false << false << false << false;
+        << QStringLiteral("Для входа потребуется ввести каптчу.") << false << false << false << false;
     QTest::newRow("validation without address")
         << R"({"error":"need_validation"})" << QString() << false << false << false << false;
+    QTest::newRow("validation at a local file")
+        << R"({"error":"need_validation","redirect_uri":"file:\/\/\/etc\/passwd"})" << QString() << false
+        << false << false << false;
+    QTest::newRow("validation as a script")
+        << R"({"error":"need_validation","redirect_uri":"javascript:location.reload"})" << QString() << false
+        << false << false << false;
     QTest::newRow("error without description")
         << R"({"error":"invalid_client"})" << QString() << false << false << false << false;
     QTest::newRow("comma inside the description")
@@ -390,6 +396,9 @@ void AuthPageTest::incompleteReplies() {
     QCOMPARE(!page->captchaImage.Source().isEmpty(), captchaPicture);
     QCOMPARE(page->captchaImage.isVisible(), captchaShown);
     QCOMPARE(page->webView.isVisible(), validationShown);
+    // The browser is the page's own: only a shown validation page gives it an address.
+    QCOMPARE(AuthWebView::rootFrame(), &page->webView);
+    QCOMPARE(page->webView.webView.Source().isEmpty(), !validationShown);
     QCOMPARE(SDK::UserData::accessToken().has_value(), tokenHeld);
     QVERIFY(!SDK::UserData::userId());
     QVERIFY(m_frame->Content() == page);

@@ -18,6 +18,8 @@
 #include "service/Lists.h"
 #include "service/UserData.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Zandole;
@@ -26,17 +28,9 @@ using SDK::Data::AudioTrackList;
 
 namespace {
 
-// The first item named `name` below `root`, visual children first.
-QQuickItem* below(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> pending{root};
-    while (!pending.isEmpty()) {
-        QQuickItem* item = pending.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        pending.append(item->childItems());
-    }
-    return nullptr;
-}
+using test::ViewHarness;
+
+QQuickItem* below(QQuickItem* root, const QString& name) { return ViewHarness::below(root, name); }
 
 // A vertical drag with the pointer from `from`, in steps.
 void drag(QQuickWindow* window, QPoint from, int distance, int steps = 12) {
@@ -110,6 +104,11 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     views.settle(600);
     views.screenshot(QStringLiteral("player_page"));
 
+    // The playlist toggle shows what it does: open the playlist at rest, close it raised.
+    QQuickItem* toggleIcon = below(view, QStringLiteral("OpenPlayList_Icon"));
+    QVERIFY(toggleIcon);
+    QCOMPARE(toggleIcon->property("text").toString(), QStringLiteral("queue_music"));
+
     // Up from the compact part: with no target yet the drag moves nothing, its end
     // raises and pins the panel.
     const double raised = -(panel->height() - page->compactPanelHeight);
@@ -118,6 +117,7 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     QTRY_VERIFY(page->BooleanShow);
     QVERIFY(page->BooleanSizeChanged);
     QTRY_COMPARE(panel->property("offset").toDouble(), raised);
+    QCOMPARE(toggleIcon->property("text").toString(), QStringLiteral("expand_more"));
     QQuickItem* list = below(view, QStringLiteral("AudioList"));
     QVERIFY(list);
     QTRY_VERIFY(below(list, QStringLiteral("PlaylistRow2")));
@@ -146,6 +146,22 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     // Leaving for another page shows the mini player again.
     shell->SplitViewTopList_ItemClick(3);
     QTRY_VERIFY(shell->Player().isVisible());
+
+    // The artist artwork is a cached file named after the artist: '#' and "%2F" in the
+    // name are the file's, not an address's fragment or an escaped folder.
+    QTemporaryDir cache;
+    const QString artwork = cache.filePath(QStringLiteral("AC#DC %2F Live.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(artwork, "PNG"));
+    QQuickItem* art = below(views.find(QStringLiteral("Player")), QStringLiteral("image"));
+    QVERIFY(art);
+    MediaPlayerHelper::track().setImage(artwork);
+    QCOMPARE(art->property("source").toUrl(), QUrl::fromLocalFile(artwork));
+    QTRY_COMPARE(art->property("status").toInt(), 1); // Image.Ready
+    // Any other address that is not the web's shows the placeholder.
+    MediaPlayerHelper::track().setImage(QUrl::fromLocalFile(artwork).toString());
+    QCOMPARE(art->property("source").toUrl(), QUrl());
 
     MediaPlayerHelper::player().Pause();
     views.settle(100);
