@@ -6,6 +6,7 @@
 #include "Pages/OtherPages/Settings.h"
 #include "UsageTelemetry.h"
 #include "platform/ApplicationData.h"
+#include "platform/CoreDispatcher.h"
 #include "platform/MessageDialog.h"
 #include "platform/SystemNavigationManager.h"
 #include "platform/TileUpdateManager.h"
@@ -174,8 +175,11 @@ void App::MemoryManager_AppMemoryUsageLimitChanging(const platform::AppMemoryUsa
 void App::ReduceMemoryUsage(std::uint64_t) {
     if (!_isInBackgroundMode.load() || IsPhone())
         return;
-    MainPage::MainPage_Unloaded();
     ++m_reliefCount;
+    // The memory events come on the monitor's thread, but the playlist belongs to the UI
+    // thread: the release runs there.
+    platform::CoreDispatcher::ForCurrentApplication().RunAsync(platform::CoreDispatcherPriority::Normal,
+                                                               [] { MainPage::MainPage_Unloaded(); });
 }
 
 } // namespace Zandole

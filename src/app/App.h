@@ -53,7 +53,8 @@ public:
     void MemoryManager_AppMemoryUsageIncreased();
     void MemoryManager_AppMemoryUsageLimitChanging(const platform::AppMemoryUsageLimitChangingEventArgs& e);
     void ReduceMemoryUsage(std::uint64_t newLimit);
-    // How often the release of playlist memory ran (tests read it).
+    // How often the release of playlist memory was asked for (tests read it); the
+    // release itself runs on the UI thread.
     int memoryReliefCount() const { return m_reliefCount.load(); }
 
 signals:

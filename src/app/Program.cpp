@@ -23,6 +23,7 @@
 #include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
 #include <malloc.h>
@@ -41,7 +42,8 @@ void onQuitSignal(int) {
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the application the way closing its window does.
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) end the application the way closing
+// its window does, so the suspension writes the lists.
 void quitOnSignals(QGuiApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
@@ -57,6 +59,7 @@ void quitOnSignals(QGuiApplication& app) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 // Whether an item of that name is in the tree under `root` and shown: it and every item
@@ -146,6 +149,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     quitOnSignals(app);
+    // Logging out of the desktop: the session manager asks for the data first (and may
+    // end the process without a quit), so the suspension writes the lists now.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { platform::ApplicationLifetime::instance().Suspend(); });
 
     Zandole::App application;
     QQmlApplicationEngine engine;

@@ -152,6 +152,11 @@ bool Application::start() {
     return false;
 }
 
+void Application::signal(int number) {
+    if (m_process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_process.processId()), number);
+}
+
 int Application::waitForExit(int ms) {
     if (!m_process.waitForFinished(ms))
         return -1;

@@ -76,6 +76,8 @@ public:
     QStringList problems();
     bool screenshot(const QString& name);
     void close() { send({{"cmd", "close"}}); }
+    // Sends the process a signal (SIGHUP: its terminal closed).
+    void signal(int number);
 
     // Polls `condition` (driver calls) until it holds or `ms` pass.
     bool waitFor(const std::function<bool()>& condition, int ms = 15000);

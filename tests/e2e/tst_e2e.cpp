@@ -7,6 +7,7 @@
 #include "sandbox/Sandbox.h"
 
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -45,6 +46,7 @@ private slots:
     void lastFmConnectAndScrobble();
     void mediaControlsOnTheBus();
     void suspensionWithADownloadRunning();
+    void hangUpWithADownloadRunning();
     void signOut();
     // The second run: the other ways in.
     void signInWithCaptcha();
@@ -59,12 +61,17 @@ private:
         return app->waitFor([&] { return app->click(row, 0, "right"); }, kWait) &&
                app->waitFor([&] { return app->exists(item); }, kWait) && app->click(item);
     }
-    // The titles the visible track list shows, in order.
+    // The titles the visible track list shows, in order, once each of its rows is drawn
+    // (the list's count comes before its rows).
     QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
         QStringList titles;
-        const int rows = app->property("AudioList", "count").toInt();
-        for (int i = 0; i < rows; ++i)
-            titles.append(rowTitle(rowPrefix + QString::number(i)));
+        app->waitFor([&] {
+            titles.clear();
+            const int rows = app->property("AudioList", "count").toInt();
+            for (int i = 0; i < rows; ++i)
+                titles.append(rowTitle(rowPrefix + QString::number(i)));
+            return !titles.contains(QString());
+        }, kWait);
         return titles;
     }
     // Takes the screenshot `name` and tells whether it shows a web page: the browser draws
@@ -188,8 +195,9 @@ void EndToEndTest::signInAsListener() {
     // The own audio page lists the user's tracks, in the service's order.
     const QList<sandbox::Track> tracks = service->userTracks();
     WAIT_FOR(app->property("AudioList", "count").toInt() == tracks.size(), "the own tracks listed");
+    // The list's count comes before its rows are drawn.
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(rowTitle(QStringLiteral("AudioRow%1").arg(i)), tracks[i].title);
+        WAIT_FOR(rowTitle(QStringLiteral("AudioRow%1").arg(i)) == tracks[i].title, QStringLiteral("row %1 drawn").arg(i));
     app->screenshot("own-audio");
 }
 
@@ -434,6 +442,32 @@ void EndToEndTest::suspensionWithADownloadRunning() {
         if (request.path == slowPath)
             resumed = !request.range.isEmpty() && !request.range.startsWith("bytes=0-");
     QVERIFY2(resumed, "the download went on with a range request");
+}
+
+// The terminal the program runs in is closed (SIGHUP): the suspension writes both lists
+// as the close does.
+void EndToEndTest::hangUpWithADownloadRunning() {
+    const sandbox::Track slow = service->userTracks().value(7);
+    service->setAudioFaults(slow.url, {.bytesPerSecond = 8000});
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow7"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow7", "FlyoutDownloadItem"));
+    WAIT_FOR(app->exists("DownloadsListView"), "the download running");
+    const QString local = data->filePath("local");
+    QFile::remove(local + "/local.xml.xml");
+    QFile::remove(local + "/downloads.xml");
+    app->signal(SIGHUP);
+    const int exitCode = app->waitForExit(kWait);
+    QVERIFY2(exitCode == 0, qPrintable(app->output().right(4000)));
+    QVERIFY(QFile::exists(local + "/local.xml.xml"));
+    QFile downloads(local + "/downloads.xml");
+    QVERIFY(downloads.open(QIODevice::ReadOnly));
+    QVERIFY2(downloads.readAll().contains(slow.title.toUtf8()), "the running download is listed");
+    service->clearAudioFaults();
+
+    // The rest of the walk goes on in a new run.
+    QVERIFY2(startApplication(), qPrintable(app->output()));
+    WAIT_FOR(app->exists("MainPage") && app->exists("MyAudioPage"), "the shell with the stored account");
 }
 
 void EndToEndTest::signOut() {

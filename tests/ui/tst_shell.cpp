@@ -17,6 +17,7 @@
 #include "platform/TileUpdateManager.h"
 #include "platform/Window.h"
 #include "playback/MediaPlayerHelper.h"
+#include "playback/ShellSeams.h"
 #include "sandbox/Sandbox.h"
 #include "service/Lists.h"
 #include "service/NotifyChannel.h"
@@ -24,6 +25,8 @@
 #include "service/XmlSerializeHelper.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace Zandole;
 
@@ -82,6 +85,7 @@ private slots:
     void reloadDialogShownOnceAndSignOut();
     void unloadedReleasesOpenedSourcesOnly();
     void unloadedOnEmptyList();
+    void signOutWhileThePlayerPosts();
 
     void bannerTimeline_data();
     void bannerTimeline();
@@ -457,8 +461,15 @@ void ShellTest::unloadedReleasesOpenedSourcesOnly() {
     items[1]->Source()->setDuration(20); // opened and current
     items[3]->Source()->setDuration(30); // opened
     list->MoveTo(1);
-    std::thread([] { MainPage::MainPage_Unloaded(); }).join(); // the memory event's thread
-    QCOMPARE(items[0]->Source()->CurrentState(), platform::MediaSource::State::Initial);
+    // Raised on the monitor's thread in the background; the release waits for the UI
+    // thread, which owns the playlist.
+    platform::ApplicationLifetime::instance().setInBackground(true);
+    platform::MemoryManager::setReadersForTesting([] { return quint64(95); }, [] { return quint64(100); });
+    std::thread([this] { m_app->MemoryManager_AppMemoryUsageIncreased(); }).join();
+    platform::MemoryManager::setReadersForTesting(nullptr, nullptr);
+    platform::ApplicationLifetime::instance().setInBackground(false);
+    QCOMPARE(items[0]->Source()->CurrentState(), platform::MediaSource::State::Opened);
+    QTRY_COMPARE(items[0]->Source()->CurrentState(), platform::MediaSource::State::Initial);
     QCOMPARE(items[1]->Source()->Duration(), std::optional<double>(20));
     QCOMPARE(items[2]->Source()->CurrentState(), platform::MediaSource::State::Initial);
     QCOMPARE(items[3]->Source()->CurrentState(), platform::MediaSource::State::Initial);
@@ -469,6 +480,34 @@ void ShellTest::unloadedOnEmptyList() {
     Helpers::MediaPlayerHelper::playbackList()->ClearItems();
     MainPage::MainPage_Unloaded();
     QCOMPARE(Helpers::MediaPlayerHelper::playbackList()->ItemCount(), 0);
+}
+
+// The player posts its events to the shell from the media thread without pause while
+// shells come and go (signed out, deleted): no post reaches a shell being destroyed.
+void ShellTest::signOutWhileThePlayerPosts() {
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::atomic<int> ran{0};
+    std::thread media([&] {
+        while (!stop.load()) {
+            ShellSeams::RunAsync([&ran] { ++ran; });
+            ++posted;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        storeAccount("t", "42");
+        QPointer<MainPage> shell = openShell();
+        QVERIFY(shell);
+        platform::DialogHost::instance().dismissAll();
+        MainPage::SignOut();
+        QVERIFY(qobject_cast<AuthPage*>(platform::Window::Current().Content()->Content()));
+        platform::Window::Current().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!shell);
+    }
+    stop = true;
+    media.join();
+    QTRY_COMPARE(ran.load(), posted.load());
 }
 
 // Times in units of 40 ms: display time 30 units, hide animation 5 (shorter than 20).
