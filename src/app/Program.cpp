@@ -5,11 +5,13 @@
 #include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
 #include "app/Glyphs.h"
-#include "app/TestDriver.h"
 #include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
 #include "platform/MemoryManager.h"
+#ifdef ZANDOLE_WITH_TEST_DRIVER
+#include "app/TestDriver.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,8 +173,10 @@ int main(int argc, char* argv[]) {
     }
     platform::MemoryManager::instance().startMonitor();
 
+#ifdef ZANDOLE_WITH_TEST_DRIVER
     // The end-to-end test's driver (only with ZANDOLE_TEST_DRIVER set).
     Zandole::TestDriver::startIfRequested(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+#endif
 
     // For the start-up benchmark: say on stdout when the shell and its first list are shown.
     if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_SHELL_FRAME"))
