@@ -150,17 +150,16 @@ void BM_DownloadBatch300(benchmark::State& state) {
             tracks.append(track);
         }
         const qint64 before = residentBytes();
-        if (!DownloadTrackHelper::StartTrackDownloads(tracks)) {
-            state.SkipWithError("the batch did not start");
-            return;
-        }
-        while (Data::Lists::LocalTracks().size() < batchSize) {
+        QFuture<bool> batch = DownloadTrackHelper::StartTrackDownloads(tracks);
+        while (Data::Lists::LocalTracks().size() < batchSize && !(batch.isFinished() && !batch.result())) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             peakThreads = std::max(peakThreads, threadCount());
             peakGrowth = std::max(peakGrowth, residentBytes() - before);
             QThread::msleep(1);
         }
         state.PauseTiming();
+        if (!batch.isFinished() || !batch.result())
+            state.SkipWithError("the batch did not start");
         for (const auto& track : tracks) {
             if (track->length != track->file->Size() || track->length < batchTrackBytes)
                 state.SkipWithError("a file is incomplete");

@@ -234,14 +234,41 @@ bool DownloadTrackHelper::StartTrackDownload(const AudioTracksPtr& track) {
     }
 }
 
-bool DownloadTrackHelper::StartTrackDownloads(const AudioTrackList& tracks) {
-    for (const AudioTracksPtr& track : tracks) {
-        if (!track || !StartTrackDownload(track)) {
-            NotifyChannel::SetNotify(Strings::Constants::errorIcon, failedText);
-            return false;
-        }
+namespace {
+
+struct Batch {
+    AudioTrackList tracks;
+    qsizetype next = 0;
+    QPromise<bool> done;
+};
+
+// Starts the batch's next record; the one after it follows once the event loop has had
+// a turn (the window draws its frames between records).
+void startNextOf(const std::shared_ptr<Batch>& batch) {
+    if (batch->next == batch->tracks.size()) {
+        batch->done.addResult(true);
+        batch->done.finish();
+        return;
     }
-    return true;
+    const AudioTracksPtr track = batch->tracks.at(batch->next++);
+    if (!track || !DownloadTrackHelper::StartTrackDownload(track)) {
+        NotifyChannel::SetNotify(Strings::Constants::errorIcon, DownloadTrackHelper::failedText);
+        batch->done.addResult(false);
+        batch->done.finish();
+        return;
+    }
+    QMetaObject::invokeMethod(uiContext(), [batch] { startNextOf(batch); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QFuture<bool> DownloadTrackHelper::StartTrackDownloads(const AudioTrackList& tracks) {
+    auto batch = std::make_shared<Batch>();
+    batch->tracks = tracks;
+    batch->done.start();
+    QFuture<bool> done = batch->done.future();
+    startNextOf(batch);
+    return done;
 }
 
 void DownloadTrackHelper::CancelTrackDownload(const AudioTracksPtr& track) {

@@ -44,8 +44,10 @@ public:
     // could be made for its title, or the address is not one that can be downloaded).
     static bool StartTrackDownload(const AudioTracksPtr& track);
     // Starts the downloads of `tracks` in order and stops at the first that fails, with
-    // an error notice; false then.
-    static bool StartTrackDownloads(const AudioTrackList& tracks);
+    // an error notice. The first starts at once; each later one after a turn of the event
+    // loop, so a long batch does not hold up the window. The future gives true once every
+    // download started, false when one failed.
+    static QFuture<bool> StartTrackDownloads(const AudioTrackList& tracks);
     // Cancels a running download and takes its record out of the running downloads.
     static void CancelTrackDownload(const AudioTracksPtr& track);
 

@@ -23,6 +23,11 @@ using SDK::Data::AudioTracks;
 
 namespace {
 
+// Lets a batch of downloads run to its end; whether every download of it started.
+bool batchStarted(QFuture<bool> batch) {
+    return QTest::qWaitFor([&] { return batch.isFinished(); }) && batch.result();
+}
+
 QByteArray noise(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     QRandomGenerator generator(static_cast<quint32>(size));
@@ -338,7 +343,12 @@ void DownloadsTest::aFewRunTheRestWait() {
         m_server->serve(path, served);
         tracks.append(record(m_server->url(path), "Q" + QString::number(i)));
     }
-    QVERIFY(DownloadTrackHelper::StartTrackDownloads(tracks));
+    // The first starts at once; the others each after a turn of the event loop.
+    QFuture<bool> batch = DownloadTrackHelper::StartTrackDownloads(tracks);
+    QCOMPARE(Data::Lists::ActiveDownloads().items(), SDK::Data::AudioTrackList{tracks.first()});
+    QVERIFY(!batch.isFinished());
+    QVERIFY(batchStarted(batch));
+    QCOMPARE(Data::Lists::ActiveDownloads().items(), tracks);
 
     auto requested = [&] {
         int asked = 0;
@@ -382,7 +392,7 @@ void DownloadsTest::cancelOneRemovesItsFile() {
     m_server->serve("/b.mp3", served);
     const auto first = record(m_server->url("/a.mp3"), "A");
     const auto second = record(m_server->url("/b.mp3"), "B");
-    QVERIFY(DownloadTrackHelper::StartTrackDownloads({first, second}));
+    QVERIFY(batchStarted(DownloadTrackHelper::StartTrackDownloads({first, second})));
     QTRY_VERIFY(first->Percent() > 0 && first->Percent() < 100);
 
     const auto cancelled = first->download;
@@ -415,7 +425,7 @@ void DownloadsTest::cancelAll() {
     m_server->serve("/b.mp3", served);
     const auto first = record(m_server->url("/a.mp3"), "A");
     const auto second = record(m_server->url("/b.mp3"), "B");
-    QVERIFY(DownloadTrackHelper::StartTrackDownloads({first, second}));
+    QVERIFY(batchStarted(DownloadTrackHelper::StartTrackDownloads({first, second})));
     QTRY_VERIFY(first->Percent() > 0 && second->Percent() > 0);
 
     DownloadTrackHelper::CancelDownloads();
@@ -489,7 +499,7 @@ void DownloadsTest::batchStopsAtFirstFailure() {
     const auto first = record(m_server->url("/ok.mp3"), "First");
     const auto refused = record(QStringLiteral("fd://5"), "Refused");
     const auto third = record(m_server->url("/ok.mp3"), "Third");
-    QVERIFY(!DownloadTrackHelper::StartTrackDownloads({first, refused, third}));
+    QVERIFY(!batchStarted(DownloadTrackHelper::StartTrackDownloads({first, refused, third})));
 
     QVERIFY(first->download);
     QVERIFY(!refused->download && !third->download);

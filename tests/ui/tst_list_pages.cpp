@@ -366,7 +366,7 @@ void ListPagesTest::rowDownloadActsOnItsRowAndCancelRemovesAtOnce() {
     control.SelectButton_Click();
     control.AudioList_ItemClick(1);
     control.DowloadFlyoutTracks_Click(0);
-    QCOMPARE(Data::Lists::ActiveDownloads().items(), (AudioTrackList{m_tracks.at(2), m_tracks.at(1)}));
+    QTRY_COMPARE(Data::Lists::ActiveDownloads().items(), (AudioTrackList{m_tracks.at(2), m_tracks.at(1)}));
     QVERIFY(!control.AudioList.isMultipleSelection());
     const AudioTrackList running = Data::Lists::ActiveDownloads().items();
     for (const AudioTracksPtr& track : running)
