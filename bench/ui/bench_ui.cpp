@@ -1,13 +1,24 @@
 // The track list view with 10,000 tracks, offscreen: the time from setting the items
 // source to the first frame, the frame times while scrolling it end to end, and the
 // resident memory with the list shown (the 10,000 records, and the view over them); beside the same list in a bare ListView with a
-// trivial delegate (the floor). Run with QT_QPA_PLATFORM=offscreen.
+// trivial delegate (the floor).
+//
+// A batch download of 300 tracks of a list on screen, started as the command bar starts
+// it: the longest gap between two frames of a window that draws continuously, from the
+// start of the batch until every download has started (max_frame_gap_ms).
+//
+// Run with QT_QPA_PLATFORM=offscreen.
 #include "Controls/AudioListElement.h"
+#include "TestEnvironment.h"
 #include "platform/Frame.h"
 #include "platform/Window.h"
+#include "playback/DownloadTrackHelper.h"
+#include "sandbox/Sandbox.h"
+#include "service/Lists.h"
 #include "service/TrackCollection.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -85,7 +96,10 @@ struct Scene {
     }
     ~Scene() { delete root; }
 
-    // Waits for the next frame; its duration in ms.
+    // Waits for the next frame; its duration in ms. The rows the list drops are deleted
+    // later, as the application's event loop deletes them between frames: processing
+    // events outside a running loop never would, and the bench would measure a list that
+    // keeps every row it ever made.
     double frame() {
         QElapsedTimer timer;
         timer.start();
@@ -95,6 +109,7 @@ struct Scene {
         while (!swapped)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QObject::disconnect(connection);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
@@ -143,11 +158,74 @@ void run(benchmark::State& state, bool full) {
     state.counters["rss_records_MiB"] = records;
 }
 
+void BM_BatchDownload300_FrameGap(benchmark::State& state) {
+    using Zandole::Helpers::DownloadTrackHelper;
+    constexpr int batchSize = 300;
+    test::TestEnvironment environment;
+    sandbox::Sandbox service;
+    platform::Window::Current().setBoundsWidth(1100);
+    double worstGap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SDK::Data::AudioTrackList records;
+        for (int i = 0; i < batchSize; ++i) {
+            auto track = std::make_shared<SDK::Data::AudioTracks>();
+            track->aid = QString::number(i);
+            track->title = QStringLiteral("Track %1").arg(i);
+            track->artist = QStringLiteral("Artist");
+            track->duration = QStringLiteral("3:00");
+            // Large enough that no transfer ends while the batch starts.
+            track->url = service.largeAudioUrl(64 * 1024 * 1024 + i);
+            records.append(track);
+        }
+        Data::TrackCollection tracks;
+        tracks.assign(records);
+        Scene scene(true);
+        scene.setSource(&tracks);
+        scene.frame();
+        // The window draws continuously, as while an animation runs.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        double gap = 0;
+        auto connection = QObject::connect(&scene.window, &QQuickWindow::frameSwapped, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            gap = std::max(gap, double(now - last) / 1e6);
+            last = now;
+            scene.window.update();
+        });
+        scene.window.update();
+        state.ResumeTiming();
+
+        QEventLoop loop;
+        last = clock.nsecsElapsed();
+        QFuture<bool> batch = DownloadTrackHelper::StartTrackDownloads(records);
+        batch.then(&loop, [&loop](bool) { loop.quit(); });
+        if (!batch.isFinished())
+            loop.exec();
+        scene.frame(); // the first frame after the batch closes the last gap
+
+        state.PauseTiming();
+        QObject::disconnect(connection);
+        if (!batch.result())
+            state.SkipWithError("the batch did not start");
+        worstGap = std::max(worstGap, gap);
+        DownloadTrackHelper::CancelDownloads();
+        DownloadTrackHelper::requestOperations.clear();
+        Data::Lists::ActiveDownloads().clear();
+        scene.setSource(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["max_frame_gap_ms"] = worstGap;
+}
+
 void BM_TrackList10k(benchmark::State& state) { run(state, true); }
 void BM_TrackList10k_BareListViewFloor(benchmark::State& state) { run(state, false); }
 
 BENCHMARK(BM_TrackList10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TrackList10k_BareListViewFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BatchDownload300_FrameGap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
