@@ -157,7 +157,14 @@ QString App::NavigationFailureMessage(const QString& pageType) {
 void App::OnNavigationFailed(const platform::NavigationFailedEventArgs& e) {
     const QByteArray message = NavigationFailureMessage(e.SourcePageType).toUtf8();
     std::fprintf(stderr, "%s\n", message.constData());
+    if (!e.Message.isEmpty())
+        std::fprintf(stderr, "%s\n", e.Message.toUtf8().constData());
     std::abort();
+}
+
+void App::ViewLoadFailed(QObject* page, const QString& error) {
+    const QString type = page ? QString::fromLatin1(page->metaObject()->className()) : QString();
+    OnNavigationFailed({type, error, false});
 }
 
 void App::MemoryManager_AppMemoryUsageIncreased() {
