@@ -45,6 +45,9 @@ public:
     void App_LeavingBackground();
     void CreateRootFrame(int previousExecutionState, const QString& arguments);
     [[noreturn]] static void OnNavigationFailed(const platform::NavigationFailedEventArgs& e);
+    // A frame's view could not make the view of `page`: the same end as a page that
+    // could not be made.
+    [[noreturn]] Q_INVOKABLE void ViewLoadFailed(QObject* page, const QString& error);
     // The fatal message for a page type name ("Zandole::MainPage" gives the full name
     // "Zandole.MainPage").
     static QString NavigationFailureMessage(const QString& pageType);

@@ -1,8 +1,10 @@
 import QtQuick
+import Zandole
 
 // Shows the view of a frame's page. A page's view item is made once and kept while the
 // page lives, so a cached page that is shown again comes back with its live state
-// (list, scroll position, selection); the item goes when its page is released.
+// (list, scroll position, selection); the item goes when its page is released. A view
+// that cannot be made ends the application, as a page that cannot be made does.
 Item {
     id: root
     property var frame: null
@@ -31,12 +33,14 @@ Item {
         if (!page || entryFor(page) || page.viewSource.toString() === "")
             return
         const component = Qt.createComponent(page.viewSource)
-        if (component.status !== Component.Ready) {
-            console.error("cannot load the view of a page:", component.errorString())
+        const item = component.status === Component.Ready
+            ? component.createObject(root, { page: page, width: Qt.binding(() => root.width),
+                                             height: Qt.binding(() => root.height) })
+            : null
+        if (!item) {
+            App.ViewLoadFailed(page, component.errorString())
             return
         }
-        const item = component.createObject(root, { page: page, width: Qt.binding(() => root.width),
-                                                    height: Qt.binding(() => root.height) })
         const onReleased = () => root.release(page)
         page.released.connect(onReleased)
         _entries = _entries.concat([{ page: page, item: item, onReleased: onReleased }])

@@ -13,11 +13,13 @@
 namespace e2e {
 
 // A private desktop for the end-to-end test: an X server (Xvfb) on a free display, a
-// D-Bus session bus with an unlocked GNOME keyring as the Secret Service, and a home
-// folder of its own. Everything it starts ends with it.
+// D-Bus session bus with a Secret Service (an unlocked GNOME keyring, or the stand-in
+// whose collection can be locked behind a prompt that answers late), and a home folder
+// of its own. Everything it starts ends with it.
 class DesktopSession {
 public:
-    DesktopSession();
+    enum class SecretService { GnomeKeyring, StandIn };
+    explicit DesktopSession(SecretService secrets = SecretService::GnomeKeyring);
     ~DesktopSession();
 
     bool isReady() const { return m_ready; }
@@ -32,12 +34,14 @@ private:
     bool startX();
     bool startBus();
     bool startKeyring();
+    bool startStandIn();
 
     QTemporaryDir m_home;
     QString m_homePath;
     QProcessEnvironment m_environment;
     QProcess m_x;
     QProcess m_bus;
+    QProcess m_standIn;
     bool m_ready = false;
     QString m_failure;
 };

@@ -6,6 +6,8 @@
 #include "DesktopSession.h"
 #include "sandbox/Sandbox.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QtTest>
 #include <csignal>
 
@@ -51,6 +53,7 @@ private slots:
     // The second run: the other ways in.
     void signInWithCaptcha();
     void signInWithValidation();
+    void lateKeyringStart();
 
 private:
     bool startApplication();
@@ -160,7 +163,8 @@ int EndToEndTest::closeApplication() {
 void EndToEndTest::init() {
     // Each case goes on from where the one before it left the application.
     const QByteArray name = QTest::currentTestFunction();
-    if (name != "signInAsListener" && name != "signInWithCaptcha" && !(app && app->isRunning()))
+    if (name != "signInAsListener" && name != "signInWithCaptcha" && name != "lateKeyringStart" &&
+        !(app && app->isRunning()))
         QSKIP("the walk did not get here");
 }
 
@@ -517,6 +521,59 @@ void EndToEndTest::signInWithValidation() {
     app->screenshot("signed-out-again");
     QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
     QCOMPARE(closeApplication(), 0);
+}
+
+// A start whose keyring is locked and opens only when its unlock prompt is answered,
+// 12 s later (past the 10 s the credential store once waited before giving up): the
+// ring turns all the while, and then the stored account hands over to the shell.
+void EndToEndTest::lateKeyringStart() {
+    e2e::DesktopSession lateDesktop(e2e::DesktopSession::SecretService::StandIn);
+    QVERIFY2(lateDesktop.isReady(), qPrintable(lateDesktop.failure()));
+    QTemporaryDir lateData;
+    const QString lateConfig = lateData.filePath("zandole.conf");
+    service->writeConfiguration(lateConfig);
+    {
+        e2e::Application first(lateDesktop, lateConfig, lateData.path());
+        QVERIFY2(first.start(), qPrintable(first.output()));
+        QVERIFY(first.waitFor([&] { return first.exists("loginTextBox"); }, kWait));
+        QVERIFY(first.type("loginTextBox", sandbox::logins::kUser));
+        QVERIFY(first.type("pasPasswordBox", sandbox::logins::kPassword));
+        QVERIFY(first.click("SignInButton"));
+        QVERIFY(first.waitFor([&] { return first.exists("MainPage") && first.exists("MyAudioPage"); }, kWait));
+        first.close();
+        QCOMPARE(first.waitForExit(kWait), 0);
+    }
+
+    // The keyring is locked now; its prompt waits 12 s for the person.
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            lateDesktop.environment().value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("late-keyring"));
+        QDBusMessage configure = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/zandole/StandIn",
+                                                                "org.zandole.StandIn", "Configure");
+        configure << true << 12000 << false;
+        QCOMPARE(bus.call(configure).type(), QDBusMessage::ReplyMessage);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("late-keyring"));
+
+    e2e::Application late(lateDesktop, lateConfig, lateData.path());
+    QElapsedTimer started;
+    started.start();
+    QVERIFY2(late.start(), qPrintable(late.output()));
+    QVERIFY(late.waitFor([&] { return late.exists("ring"); }, kWait));
+    // Past the old limit: still waiting for the keyring, neither form nor shell.
+    QVERIFY(late.waitFor([&] { return started.elapsed() > 10500; }, kWait));
+    QVERIFY2(late.isRunning(), qPrintable(late.output().right(4000)));
+    QVERIFY(late.exists("ring"));
+    QVERIFY(!late.exists("loginTextBox"));
+    QVERIFY(!late.exists("MainPage"));
+    late.screenshot("late-keyring-waiting");
+    QVERIFY(late.waitFor([&] { return late.exists("MainPage") && late.exists("MyAudioPage"); }, kWait));
+    QVERIFY(started.elapsed() >= 11000);
+    late.screenshot("late-keyring-shell");
+    QCOMPARE(late.problems().join(QLatin1Char('\n')), QString());
+    QVERIFY2(!late.output().contains("kept in memory"), qPrintable(late.output().right(4000)));
+    late.close();
+    QCOMPARE(late.waitForExit(kWait), 0);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

@@ -70,6 +70,7 @@ private slots:
     void memoryRelief_data();
     void memoryRelief();
     void leavingBackgroundWithoutContentShowsShell();
+    void pageWithoutViewEndsTheApplication();
 
     void menuTable();
     void paneRule_data();
@@ -132,15 +133,32 @@ void ShellTest::startupRoutes() {
     SDK::UserData::setAccessToken(std::nullopt);
     SDK::UserData::setUserId(std::nullopt);
 
-    QVariant parameter = QStringLiteral("unset");
-    platform::Frame* frame = nullptr;
+    // The navigations of the frame start-up makes, from the first one on.
+    QList<platform::NavigationEventArgs> navigations;
+    QMetaObject::Connection navigated;
+    const QMetaObject::Connection content =
+        connect(&platform::Window::Current(), &platform::Window::contentChanged, this, [&] {
+            disconnect(navigated);
+            if (platform::Frame* shown = platform::Window::Current().Content())
+                navigated = connect(shown, &platform::Frame::Navigated, this,
+                                    [&](const platform::NavigationEventArgs& e) { navigations.append(e); });
+        });
+    const auto unhook = qScopeGuard([&] {
+        disconnect(content);
+        disconnect(navigated);
+    });
     m_app->OnLaunched(QStringLiteral("launch args"));
-    frame = platform::Window::Current().Content();
+    platform::Frame* frame = platform::Window::Current().Content();
     QVERIFY(frame);
     QVERIFY(qobject_cast<AuthPage*>(frame->Content()));
-    connect(frame, &platform::Frame::Navigated, this, [&](const platform::NavigationEventArgs& e) {
-        parameter = e.Parameter;
-    });
+    // The sign-in page, opened with the launch arguments only when no account is stored.
+    QCOMPARE(navigations.size(), 1);
+    QCOMPARE(navigations.first().SourcePageType, QStringLiteral("Zandole::AuthPage"));
+    QCOMPARE(navigations.first().NavigationMode, platform::NavigationMode::New);
+    if (stored)
+        QVERIFY(!navigations.first().Parameter.isValid());
+    else
+        QCOMPARE(navigations.first().Parameter, QVariant(QStringLiteral("launch args")));
     QVERIFY(platform::Window::Current().isActivated());
     QCOMPARE(platform::Window::Current().minimumWidth(), 350.0);
     QCOMPARE(platform::Window::Current().minimumHeight(), 300.0);
@@ -148,15 +166,26 @@ void ShellTest::startupRoutes() {
     QCOMPARE(platform::Window::Current().backgroundColor(), QColor(Qt::black));
     QCOMPARE(platform::Window::Current().foregroundColor(), QColor(Qt::white));
 
-    // The parameter the sign-in page was opened with: none with an account stored.
-    frame->GoBack(); // nothing to go back to: the history has only the sign-in page
-    QCOMPARE(parameter.toString(), QStringLiteral("unset"));
     if (stored) {
         QTRY_VERIFY(qobject_cast<MainPage*>(frame->Content()));
+        QCOMPARE(navigations.size(), 2);
     } else {
         QTest::qWait(400);
         QVERIFY(qobject_cast<AuthPage*>(frame->Content()));
+        QCOMPARE(navigations.size(), 1);
     }
+}
+
+// A page whose view cannot be made ends the process with the navigation failure's message
+// (in a child process: the end is final).
+void ShellTest::pageWithoutViewEndsTheApplication() {
+    QProcess child;
+    child.start(QStringLiteral(VIEW_FAILURE_CHILD));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QStringList lines = QString::fromUtf8(child.readAllStandardError()).split('\n');
+    QVERIFY2(lines.contains(QStringLiteral("Failed to load Page Probe.ViewlessPage")),
+             qPrintable(lines.join('\n')));
 }
 
 void ShellTest::screenMode_data() {
