@@ -1,6 +1,9 @@
 // The application window against the sandbox: with a stored account the sign-in page
 // hands over to the shell, which shows the menu, the user and the own audio page.
 
+#include "Pages/AudioPages/SavedPage.h"
+#include "Pages/ListPage.h"
+#include "Pages/OtherPages/DownloadsPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
@@ -22,6 +25,7 @@ class ShellViewTest : public QObject {
 
 private slots:
     void shellWithStoredAccount();
+    void preparedShellViewIsBuiltAheadAndShown();
 };
 
 void ShellViewTest::shellWithStoredAccount() {
@@ -70,6 +74,54 @@ void ShellViewTest::shellWithStoredAccount() {
     views.window()->resize(420, 700);
     views.settle(300);
     views.screenshot(QStringLiteral("shell-narrow"));
+    VIEW_VERIFY_NO_WARNINGS();
+}
+
+// A frame's page made ahead of its navigation gets its view built in the background,
+// hidden, its own content frame's prepared page with it; the navigation shows those very
+// items, and a prepared page that is not navigated to takes its view with it.
+void ShellViewTest::preparedShellViewIsBuiltAheadAndShown() {
+    test::TestEnvironment environment;
+    sandbox::Sandbox service;
+    test::signInTo(service);
+    platform::Window::Current().reset();
+    App app;
+    test::ViewHarness views;
+    platform::Frame frame;
+    QVERIFY(views.load(QUrl("qrc:/qt/qml/Zandole/app/FrameView.qml"), {{"frame", QVariant::fromValue<QObject*>(&frame)}}));
+    views.engine().setIncubationController(views.window()->incubationController());
+    service.clearRequests();
+
+    QPointer<MainPage> shell = frame.Prepare<MainPage>();
+    QVERIFY(shell);
+    QPointer<platform::Page> ownAudio = shell->ContentFrame.PreparedPage();
+    QVERIFY(ownAudio);
+    const auto built = [&views](const char* name) { return views.find(QString::fromLatin1(name)); };
+    QTRY_VERIFY(built("MainPage") && built("MyAudioPage"));
+    QPointer<QQuickItem> shellView = built("MainPage");
+    QPointer<QQuickItem> audioView = built("MyAudioPage");
+    QVERIFY(!shellView->isVisible() && !audioView->isVisible());
+    QVERIFY(!frame.Content());
+    QVERIFY(service.requests().empty());
+
+    frame.Navigate<MainPage>();
+    QCOMPARE(frame.Content(), shell.data());
+    QCOMPARE(shell->ContentFrame.Content(), ownAudio.data());
+    QCOMPARE(views.find("MainPage"), shellView.data());
+    QCOMPARE(views.find("MyAudioPage"), audioView.data());
+    QVERIFY(shellView->isVisible() && audioView->isVisible());
+    QTRY_VERIFY(views.find("AudioRow0"));
+    QTRY_VERIFY(!shell->UserName.Text().isEmpty());
+
+    // Prepared, then another page is navigated to: the prepared page and its view go.
+    QPointer<platform::Page> unused = shell->ContentFrame.Prepare<SavedPage>();
+    QVERIFY(unused);
+    QTRY_VERIFY(built("SavedPage"));
+    QVERIFY(!built("SavedPage")->isVisible());
+    shell->ContentFrame.Navigate<DownloadsPage>();
+    QTRY_VERIFY(!unused);
+    QTRY_VERIFY(!views.find("SavedPage"));
+    ListPage::DropAllCaches();
     VIEW_VERIFY_NO_WARNINGS();
 }
 
