@@ -159,4 +159,17 @@ bool Catalogue::knowsOwner(const QString& ownerId) const {
     return person(ownerId) != nullptr;
 }
 
+void Catalogue::appendToNames(const QString& suffix) {
+    for (Person& p : people)
+        p.lastName += suffix;
+    for (Community& g : groups)
+        g.name += suffix;
+    for (Track& t : tracks) {
+        t.artist += suffix;
+        t.title += suffix;
+    }
+    for (AlbumEntry& a : albums)
+        a.title += suffix;
+}
+
 } // namespace sandbox

@@ -70,6 +70,8 @@ public:
     QString photo(const QString& who, int size) const;
     // Whether `ownerId` is a known person or (negative) group.
     bool knowsOwner(const QString& ownerId) const;
+    // Appends `suffix` to every name a view shows: titles, artists, people and groups.
+    void appendToNames(const QString& suffix);
 
 private:
     QString m_base;

@@ -130,7 +130,7 @@ QByteArray LargeAudioBytes(qint64 total, qint64 offset, qint64 length) {
 
 // ---- Private ----
 
-Sandbox::Private::Private(quint16 requestedPort)
+Sandbox::Private::Private(quint16 requestedPort, const QString& nameSuffix)
     : server(std::make_unique<httplib::Server>()) {
     server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a second
@@ -151,6 +151,8 @@ Sandbox::Private::Private(quint16 requestedPort)
         port = requestedPort;
     base = QStringLiteral("http://127.0.0.1:%1").arg(port);
     catalogue = std::make_unique<Catalogue>(base);
+    if (!nameSuffix.isEmpty())
+        catalogue->appendToNames(nameSuffix);
 
     accessToken = RandomHex(64);
     clientId = "5123456";
@@ -386,7 +388,7 @@ Sandbox::Sandbox()
     : Sandbox(Options{}) {}
 
 Sandbox::Sandbox(Options options)
-    : d(std::make_unique<Private>(options.port)) {}
+    : d(std::make_unique<Private>(options.port, options.nameSuffix)) {}
 
 Sandbox::~Sandbox() = default;
 

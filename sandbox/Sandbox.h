@@ -69,6 +69,9 @@ class Sandbox {
 public:
     struct Options {
         quint16 port = 0; // 0 picks a free port
+        // Appended to every track title and artist, album title, person's and group's
+        // name: a catalogue of hostile names for tests of how views show them.
+        QString nameSuffix;
     };
 
     Sandbox();

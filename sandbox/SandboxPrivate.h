@@ -48,7 +48,7 @@ struct Reply {
 
 class Sandbox::Private {
 public:
-    explicit Private(quint16 port);
+    Private(quint16 port, const QString& nameSuffix);
     ~Private();
 
     void route(const httplib::Request& req, httplib::Response& res);

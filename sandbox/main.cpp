@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     try {
-        sandbox::Sandbox service(sandbox::Sandbox::Options{quint16(port)});
+        sandbox::Sandbox service(sandbox::Sandbox::Options{.port = quint16(port), .nameSuffix = {}});
         const QString configPath = platform::Configuration::LocatePath(arguments);
         service.writeConfiguration(configPath);
         std::printf("ormelo-sandbox listening on %s\n", qPrintable(service.baseUrl()));

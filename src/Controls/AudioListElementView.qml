@@ -70,7 +70,7 @@ Item {
             RowLayout {
                 anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
                 spacing: 8
-                CheckBox {
+                PlainCheckBox {
                     objectName: "RowCheck"
                     visible: root.listState.multipleSelection
                     checked: row.selected
@@ -85,14 +85,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: (row.track ?? root.noTrack).title
                         font.pixelSize: 15
                         color: (row.track ?? root.noTrack).PlaybackStatus ? Universal.accent : Universal.foreground
                         elide: Text.ElideRight
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
                               ? ValueConverters.convert("PercentToDownloadProgressConverter", (row.track ?? root.noTrack).Percent) + "  " + (row.track ?? root.noTrack).BytesDownload
@@ -115,7 +115,7 @@ Item {
                     glyph: ValueConverters.convert("DownloadStatusConverter", (row.track ?? root.noTrack).DownloadStatus)
                     onClicked: root.control.DowloadFlyoutTracks_Click(row.index)
                 }
-                Label {
+                PlainLabel {
                     Layout.preferredWidth: 52
                     horizontalAlignment: Text.AlignRight
                     text: (row.track ?? root.noTrack).duration
@@ -131,26 +131,26 @@ Item {
         objectName: "AudioFlyout"
         readonly property var flyout: root.control.AudioFlyout
         onClosed: if (flyout.open) flyout.open = false
-        MenuItem {
+        PlainMenuItem {
             text: "Воспроизвести"
             onTriggered: root.control.StartPlaybcak_Click()
         }
-        MenuItem {
+        PlainMenuItem {
             objectName: "FlyoutAddItem"
             text: ValueConverters.convert("OwnerToAddsTextConverter", root.flyoutTrack ? root.flyoutTrack.Added : false)
             onTriggered: root.control.AddTrack_Click(audioFlyout.flyout.row)
         }
-        MenuItem {
+        PlainMenuItem {
             objectName: "FlyoutDownloadItem"
             text: ValueConverters.convert("DownloadFlyoutTextConverter", root.flyoutTrack ? root.flyoutTrack.DownloadStatus : 0)
             onTriggered: root.control.DowloadFlyoutTracks_Click(audioFlyout.flyout.row)
         }
-        MenuItem {
+        PlainMenuItem {
             objectName: "FlyoutSearchItem"
             text: "Найти исполнителя"
             onTriggered: root.control.SearchByArtist_Click()
         }
-        MenuItem {
+        PlainMenuItem {
             text: "Выбрать"
             onTriggered: root.control.SelectButton_Click()
         }
@@ -177,15 +177,15 @@ Item {
         RowLayout {
             anchors.fill: parent
             spacing: 4
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 text: "Выбрано: " + root.listState.selectedCount
             }
-            ToolButton { objectName: "SelectAllButton"; text: "Выбрать все"; onClicked: root.control.SelectAllButton_Click() }
-            ToolButton { objectName: "PlaySelectedButton"; text: "Воспроизвести"; onClicked: root.control.Play_Click() }
-            ToolButton { objectName: "DownloadSelectedButton"; text: "Загрузить"; onClicked: root.control.DowloadTracks_Click() }
-            ToolButton { objectName: "CancleSelectModeButton"; text: "Отмена"; onClicked: root.control.CancleSelectMode_Click() }
+            PlainToolButton { objectName: "SelectAllButton"; text: "Выбрать все"; onClicked: root.control.SelectAllButton_Click() }
+            PlainToolButton { objectName: "PlaySelectedButton"; text: "Воспроизвести"; onClicked: root.control.Play_Click() }
+            PlainToolButton { objectName: "DownloadSelectedButton"; text: "Загрузить"; onClicked: root.control.DowloadTracks_Click() }
+            PlainToolButton { objectName: "CancleSelectModeButton"; text: "Отмена"; onClicked: root.control.CancleSelectMode_Click() }
         }
     }
 }

@@ -28,7 +28,7 @@ Rectangle {
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
         spacing: 8
 
-        Button {
+        PlainButton {
             objectName: "NowPlayingButton"
             flat: true
             Layout.preferredWidth: Math.min(300, root.width * 0.3)
@@ -66,14 +66,14 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         objectName: "TrackTitle"
                         Layout.fillWidth: true
                         text: root.track.Title
                         font.pixelSize: 15
                         elide: Text.ElideRight
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "ArtistName"
                         Layout.fillWidth: true
                         text: root.track.Artist
@@ -127,7 +127,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Label {
+                PlainLabel {
                     objectName: "TimePosition"
                     text: root.control.TimePosition.text
                     font.pixelSize: 12
@@ -155,7 +155,7 @@ Rectangle {
                         }
                     }
                     onValueChanged: root.control.TimeLine_ValueChanged(value)
-                    ToolTip {
+                    PlainToolTip {
                         parent: timeLine.handle
                         visible: timeLine.pressed
                         text: ValueConverters.convert("DoubleToTimeConverter", timeLine.value)
@@ -163,7 +163,7 @@ Rectangle {
                     readonly property real playerPosition: root.track.ThumbValue
                     onPlayerPositionChanged: awaitingSeek = false
                 }
-                Label {
+                PlainLabel {
                     objectName: "TotalPosition"
                     text: ValueConverters.convert("DoubleToTimeConverter", root.track.ThumbMax)
                     font.pixelSize: 12

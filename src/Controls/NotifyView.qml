@@ -31,7 +31,7 @@ Item {
                 glyph: root.notify.NotifyContext.Glyph
                 color: root.notify.NotifyContext.Glyph === "\uEA39" ? "#ff6b6b" : Universal.accent
             }
-            Label {
+            PlainLabel {
                 objectName: "NotifyText"
                 Layout.fillWidth: true
                 text: root.notify.NotifyContext.NotifyText

@@ -4,7 +4,7 @@ import QtQuick.Controls.Universal
 import Zandole
 
 // The note under the sign-in form.
-Label {
+PlainLabel {
     id: root
     property PolicyControl control: PolicyControl {}
     objectName: "PolicyControl"

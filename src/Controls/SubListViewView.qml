@@ -34,7 +34,7 @@ ListView {
         width: ListView.view ? ListView.view.width : 0
         height: 40
         color: Universal.background
-        Label {
+        PlainLabel {
             anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
             verticalAlignment: Text.AlignBottom
             bottomPadding: 6

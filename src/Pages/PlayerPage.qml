@@ -86,14 +86,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: row.track.title
                         font.pixelSize: 15
                         color: row.track.PlaybackStatus ? Universal.accent : Universal.foreground
                         elide: Text.ElideRight
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: ValueConverters.visible("DownloadStatusToVisibilityConverter", row.track.DownloadStatus)
                               ? ValueConverters.convert("PercentToDownloadProgressConverter", row.track.Percent) + "  " + row.track.BytesDownload
@@ -116,7 +116,7 @@ Item {
                     glyph: ValueConverters.convert("DownloadStatusConverter", row.track.DownloadStatus)
                     onClicked: root.page.DowloadFlyoutTracks_Click(row.index)
                 }
-                Label {
+                PlainLabel {
                     Layout.preferredWidth: 52
                     horizontalAlignment: Text.AlignRight
                     text: row.track.duration
@@ -136,17 +136,17 @@ Item {
         y: flyout.position.y
         visible: flyout.open
         onClosed: flyout.open = false
-        MenuItem {
+        PlainMenuItem {
             objectName: "FlyoutAddItem"
             text: ValueConverters.convert("OwnerToAddsTextConverter", audioFlyout.flyoutTrack ? audioFlyout.flyoutTrack.Added : false)
             onTriggered: root.page.AddTrack_Click(audioFlyout.flyout.row)
         }
-        MenuItem {
+        PlainMenuItem {
             objectName: "FlyoutDownloadItem"
             text: ValueConverters.convert("DownloadFlyoutTextConverter", audioFlyout.flyoutTrack ? audioFlyout.flyoutTrack.DownloadStatus : 0)
             onTriggered: root.page.DowloadFlyoutTracks_Click(audioFlyout.flyout.row)
         }
-        MenuItem {
+        PlainMenuItem {
             objectName: "FlyoutSearchItem"
             text: "Найти исполнителя"
             onTriggered: root.page.SearchByArtist_Click()
@@ -251,7 +251,7 @@ Item {
                         GradientStop { position: 1.0; color: "#a0000000" }
                     }
                 }
-                Label {
+                PlainLabel {
                     objectName: "BitrateText"
                     anchors { left: parent.left; bottom: parent.bottom; margins: 10 }
                     visible: root.track.Title.length > 0
@@ -292,7 +292,7 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 0
-                    Label {
+                    PlainLabel {
                         objectName: "TrackTitle"
                         Layout.fillWidth: true
                         text: root.track.Title
@@ -300,7 +300,7 @@ Item {
                         font.bold: true
                         elide: Text.ElideRight
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "ArtistName"
                         Layout.fillWidth: true
                         text: root.track.Artist
@@ -314,9 +314,8 @@ Item {
                     text: "done_all"
                     color: Universal.accent
                     visible: ValueConverters.visible("LastFmScrobbleToVisibleConverter", root.track.Scrobbled)
-                    ToolTip.visible: scrobbleHover.hovered
-                    ToolTip.text: "Last.fm"
                     HoverHandler { id: scrobbleHover }
+                    PlainToolTip { visible: scrobbleHover.hovered; text: "Last.fm" }
                 }
                 IconButton {
                     objectName: "AddButton"
@@ -343,7 +342,7 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Label {
+                PlainLabel {
                     objectName: "TimePosition"
                     Layout.preferredWidth: 44
                     text: root.page.TimePosition.text
@@ -372,7 +371,7 @@ Item {
                         }
                     }
                     onValueChanged: root.page.TimeLine_ValueChanged(value)
-                    ToolTip {
+                    PlainToolTip {
                         parent: timeLine.handle
                         visible: timeLine.pressed
                         text: ValueConverters.convert("DoubleToTimeConverter", timeLine.value)
@@ -383,7 +382,7 @@ Item {
                     Component.onCompleted: root.track.ThumbValueChanged.connect(playerMoved)
                     Component.onDestruction: root.track.ThumbValueChanged.disconnect(playerMoved)
                 }
-                Label {
+                PlainLabel {
                     objectName: "TotalPosition"
                     Layout.preferredWidth: 44
                     horizontalAlignment: Text.AlignRight

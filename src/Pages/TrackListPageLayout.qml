@@ -36,7 +36,7 @@ Item {
         RowLayout {
             anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
             spacing: 8
-            Button {
+            PlainButton {
                 objectName: "ShuffleButton"
                 flat: true
                 visible: layout.page.ShuffleButton.visible
@@ -44,7 +44,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 8
                     GlyphIcon { text: "shuffle" }
-                    Label {
+                    PlainLabel {
                         objectName: "ShuffleText"
                         text: layout.page.ShuffleText.text
                     }
@@ -91,7 +91,7 @@ Item {
             glyph: "\uE783"
             opacity: 0.6
         }
-        Label {
+        PlainLabel {
             objectName: "ProbablyText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -38,14 +38,14 @@ Popup {
     ColumnLayout {
         anchors.fill: parent
         spacing: 16
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             visible: dialog.shownTitle !== ""
             text: dialog.shownTitle
             font.pixelSize: 20
             wrapMode: Text.Wrap
         }
-        Label {
+        PlainLabel {
             objectName: "MessageDialogText"
             Layout.fillWidth: true
             text: dialog.shownContent
@@ -56,7 +56,7 @@ Popup {
             spacing: 8
             Repeater {
                 model: dialog.shownCommands
-                Button {
+                PlainButton {
                     required property string modelData
                     required property int index
                     objectName: "MessageDialogCommand" + index

@@ -3,7 +3,7 @@ import QtQuick.Controls.Universal
 import Zandole
 
 // One icon glyph of the application, drawn with the icon font.
-Text {
+PlainText {
     property string glyph: ""
     font.family: Glyphs.fontFamily
     font.pixelSize: 20

@@ -30,6 +30,41 @@ void recordMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         previousHandler(type, context, message);
 }
 
+// The browser engine's own items come from a library built without type information,
+// which the sanitizer's dynamic-type check cannot tell from a bad object.
+__attribute__((no_sanitize("vptr"))) bool isTextElement(const QObject* item) {
+    for (const QMetaObject* type = item->metaObject(); type; type = type->superClass()) {
+        const char* name = type->className();
+        if (qstrcmp(name, "QQuickText") == 0 || qstrcmp(name, "QQuickTextEdit") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every text element in the scene, the Controls' own labels included, shows plain text:
+// what the views show comes from outside. Each one that would read markup is recorded
+// as a warning, so every view test that settles a scene checks the rule.
+void recordMarkupTexts(QQuickWindow* window) {
+    QList<QQuickItem*> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* item = pending.takeFirst();
+        pending.append(item->childItems());
+        if (!isTextElement(item) || item->property("textFormat").toInt() == Qt::PlainText)
+            continue;
+        QString where = item->metaObject()->className();
+        for (QQuickItem* up = item; up; up = up->parentItem())
+            if (!up->objectName().isEmpty()) {
+                where += QStringLiteral(" in ") + up->objectName();
+                break;
+            }
+        const QString message = QStringLiteral("text element reads markup: %1, text \"%2\"")
+                                    .arg(where, item->property("text").toString());
+        QMutexLocker lock(&warningsMutex);
+        if (!recordedWarnings.contains(message))
+            recordedWarnings.append(message);
+    }
+}
+
 } // namespace
 
 ViewHarness::ViewHarness() {
@@ -127,13 +162,17 @@ void ViewHarness::settle(int ms) {
     QTest::qWait(ms);
     if (m_window && m_window->isExposed())
         m_window->grabWindow();
+    if (m_window)
+        recordMarkupTexts(m_window);
 }
 
 QString ViewHarness::screenshot(const QString& name) {
     QDir().mkpath(QStringLiteral(ZANDOLE_SCREENSHOT_DIR));
     const QString path = QStringLiteral(ZANDOLE_SCREENSHOT_DIR "/") + name + QStringLiteral(".png");
-    if (m_window)
+    if (m_window) {
         m_window->grabWindow().save(path);
+        recordMarkupTexts(m_window);
+    }
     return path;
 }
 

@@ -15,7 +15,7 @@ Item {
         id: layout
         anchors.fill: parent
         page: root.page
-        Button {
+        PlainButton {
             objectName: "SourceButton"
             flat: true
             text: root.page.SourceButton.text
@@ -49,11 +49,11 @@ Item {
                 id: paneColumn
                 width: pane.width
                 spacing: 0
-                Label { Layout.margins: 12; text: "Источник"; font.bold: true; font.pixelSize: 15 }
+                PlainLabel { Layout.margins: 12; text: "Источник"; font.bold: true; font.pixelSize: 15 }
                 Repeater {
                     objectName: "SourceList"
                     model: root.page.SourceList.itemsSource
-                    delegate: ItemDelegate {
+                    delegate: PlainItemDelegate {
                         required property string modelData
                         required property int index
                         objectName: "SourceEntry" + index
@@ -66,11 +66,11 @@ Item {
                         }
                     }
                 }
-                Label { Layout.margins: 12; text: "Альбомы"; font.bold: true; font.pixelSize: 15 }
+                PlainLabel { Layout.margins: 12; text: "Альбомы"; font.bold: true; font.pixelSize: 15 }
                 Repeater {
                     objectName: "AlbumList"
                     model: root.page.AlbumList.itemsSource
-                    delegate: ItemDelegate {
+                    delegate: PlainItemDelegate {
                         required property string modelData
                         required property int index
                         objectName: "AlbumEntry" + index

@@ -62,7 +62,7 @@ Item {
             RowLayout {
                 anchors { fill: parent; leftMargin: 12; rightMargin: 12 }
                 spacing: 8
-                CheckBox {
+                PlainCheckBox {
                     visible: root.listState.multipleSelection
                     checked: row.selected
                     onClicked: root.page.AudioList_ItemClick(row.index)
@@ -76,14 +76,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: row.track.title
                         font.pixelSize: 15
                         color: row.track.PlaybackStatus ? Universal.accent : Universal.foreground
                         elide: Text.ElideRight
                     }
-                    Label {
+                    PlainLabel {
                         Layout.fillWidth: true
                         text: row.track.artist
                         font.pixelSize: 13
@@ -91,7 +91,7 @@ Item {
                         elide: Text.ElideRight
                     }
                 }
-                Label {
+                PlainLabel {
                     Layout.preferredWidth: 52
                     horizontalAlignment: Text.AlignRight
                     text: row.track.duration
@@ -112,12 +112,12 @@ Item {
         // Closed by the user (a click outside, Escape): the state follows; closed by
         // the state, nothing is left to do.
         onClosed: if (flyout.open) flyout.open = false
-        MenuItem {
+        PlainMenuItem {
             objectName: "DeleteButton"
             text: "Удалить"
             onTriggered: root.page.DeleteButton_Click()
         }
-        MenuItem {
+        PlainMenuItem {
             objectName: "SelectButton"
             text: "Выбрать"
             onTriggered: root.page.SelectButton_Click()
@@ -134,15 +134,15 @@ Item {
         RowLayout {
             anchors.fill: parent
             spacing: 4
-            Label {
+            PlainLabel {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 text: "Выбрано: " + root.listState.selectedCount
             }
-            ToolButton { objectName: "SelectAllButton"; text: "Выбрать все"; onClicked: root.page.SelectAllButton_Click() }
-            ToolButton { objectName: "PlaySelectedButton"; text: "Воспроизвести"; onClicked: root.page.Play_Click() }
-            ToolButton { objectName: "DeleteTracksButton"; text: "Удалить"; onClicked: root.page.DeleteTracks_Click() }
-            ToolButton { objectName: "CancleSelectModeButton"; text: "Отмена"; onClicked: root.page.CancleSelectMode_Click() }
+            PlainToolButton { objectName: "SelectAllButton"; text: "Выбрать все"; onClicked: root.page.SelectAllButton_Click() }
+            PlainToolButton { objectName: "PlaySelectedButton"; text: "Воспроизвести"; onClicked: root.page.Play_Click() }
+            PlainToolButton { objectName: "DeleteTracksButton"; text: "Удалить"; onClicked: root.page.DeleteTracks_Click() }
+            PlainToolButton { objectName: "CancleSelectModeButton"; text: "Отмена"; onClicked: root.page.CancleSelectMode_Click() }
         }
     }
 
@@ -156,7 +156,7 @@ Item {
         RowLayout {
             anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
             spacing: 8
-            Button {
+            PlainButton {
                 objectName: "ShuffleButton"
                 flat: true
                 visible: root.page.ShuffleButton.visible
@@ -164,7 +164,7 @@ Item {
                 contentItem: RowLayout {
                     spacing: 8
                     GlyphIcon { text: "shuffle" }
-                    Label {
+                    PlainLabel {
                         objectName: "ShuffleText"
                         text: root.page.ShuffleText.text
                     }
@@ -207,7 +207,7 @@ Item {
             glyph: "\uE783"
             opacity: 0.6
         }
-        Label {
+        PlainLabel {
             objectName: "ProbablyText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

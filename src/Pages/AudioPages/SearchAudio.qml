@@ -15,7 +15,7 @@ Item {
         Row {
             objectName: "SearchSource"
             spacing: 4
-            Button {
+            PlainButton {
                 objectName: "AllMusicButton"
                 text: "Весь каталог"
                 // The button of the list on screen is disabled in the page's state; it
@@ -23,7 +23,7 @@ Item {
                 highlighted: !root.page.AllMusicButton.enabled
                 onClicked: if (root.page.AllMusicButton.enabled) root.page.AllMusicButton_Click()
             }
-            Button {
+            PlainButton {
                 objectName: "YouMusicButton"
                 text: "Моя музыка"
                 // The button of the list on screen is disabled in the page's state; it

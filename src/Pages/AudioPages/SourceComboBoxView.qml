@@ -4,7 +4,7 @@ import Zandole
 
 // The grouping choice of a track list page (its SourceComboBox state): plain, by first
 // character, by artist.
-ComboBox {
+PlainComboBox {
     required property var page
     objectName: "SourceComboBox"
     implicitWidth: 200

@@ -21,20 +21,20 @@ Item {
         width: Math.min(root.width - 48, 340)
         spacing: 12
 
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 8
             text: "Zandole"
             font.pixelSize: 32
             font.weight: Font.Light
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: "Вход через Ormelo"
             horizontalAlignment: Text.AlignHCenter
             color: Universal.baseMediumColor
         }
-        TextField {
+        PlainTextField {
             id: login
             objectName: "loginTextBox"
             Layout.fillWidth: true
@@ -45,7 +45,7 @@ Item {
             onTextEdited: root.page.loginTextBox.text = text
             onAccepted: password.forceActiveFocus()
         }
-        TextField {
+        PlainTextField {
             id: password
             objectName: "pasPasswordBox"
             Layout.fillWidth: true
@@ -65,7 +65,7 @@ Item {
             fillMode: Image.PreserveAspectFit
             cache: false
         }
-        TextField {
+        PlainTextField {
             id: captchaAnswer
             objectName: "captchaTextBox"
             Layout.fillWidth: true
@@ -76,7 +76,7 @@ Item {
             onTextEdited: root.page.captchaTextBox.text = text
             onAccepted: signIn.clicked()
         }
-        Button {
+        PlainButton {
             id: signIn
             objectName: "SignInButton"
             Layout.fillWidth: true

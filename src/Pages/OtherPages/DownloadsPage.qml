@@ -24,14 +24,14 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            Label {
+            PlainLabel {
                 objectName: "TitleDownloadCount"
                 Layout.fillWidth: true
                 text: root.page.TitleDownloadCount.text
                 font.pixelSize: 16
                 wrapMode: Text.Wrap
             }
-            Button {
+            PlainButton {
                 objectName: "CancleDownloadsButton"
                 visible: root.page.CancleDownloadsButton.visible
                 text: "Отменить все"
@@ -67,7 +67,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        Label {
+                        PlainLabel {
                             objectName: "DownloadTitle"
                             Layout.fillWidth: true
                             text: ValueConverters.convert("DownloadTitleConverter", row.track)
@@ -82,7 +82,7 @@ Item {
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            Label {
+                            PlainLabel {
                                 objectName: "DownloadPercent"
                                 Layout.fillWidth: true
                                 visible: ValueConverters.visible("DownloadStatusToVisibilityConverter", row.track.DownloadStatus)
@@ -90,7 +90,7 @@ Item {
                                 font.pixelSize: 12
                                 opacity: 0.8
                             }
-                            Label {
+                            PlainLabel {
                                 objectName: "DownloadBytes"
                                 text: row.track.BytesDownload
                                 font.pixelSize: 12
@@ -102,9 +102,8 @@ Item {
                     IconButton {
                         objectName: "DownloadCancle"
                         glyph: "\uE10A"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "Отменить"
                         onClicked: root.page.DownloadCancle_Click(row.track)
+                        PlainToolTip { visible: parent.hovered; text: "Отменить" }
                     }
                 }
             }

@@ -33,7 +33,7 @@ Item {
                 required property var friends
                 width: ListView.view.width
                 spacing: 4
-                Label {
+                PlainLabel {
                     objectName: "FriendsGroupKey"
                     leftPadding: 8
                     text: group.key
@@ -71,10 +71,10 @@ Item {
                 required property string key
                 required property var friends
                 width: ListView.view.width
-                Label { leftPadding: 12; text: phoneGroup.key; font.bold: true; color: Universal.accent }
+                PlainLabel { leftPadding: 12; text: phoneGroup.key; font.bold: true; color: Universal.accent }
                 Repeater {
                     model: phoneGroup.friends
-                    delegate: ItemDelegate {
+                    delegate: PlainItemDelegate {
                         required property var modelData
                         width: phoneGroup.width
                         text: modelData.name

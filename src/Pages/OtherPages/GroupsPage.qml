@@ -47,7 +47,7 @@ Item {
         visible: root.page.MGroupsList.visible
         clip: true
         model: root.page.MGroupsList.itemsSource
-        delegate: ItemDelegate {
+        delegate: PlainItemDelegate {
             required property int index
             required property string name
             width: ListView.view.width

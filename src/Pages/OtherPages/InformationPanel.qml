@@ -19,7 +19,7 @@ ColumnLayout {
         glyph: "\uE783"
         opacity: 0.6
     }
-    Label {
+    PlainLabel {
         objectName: "ProbablyText"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter

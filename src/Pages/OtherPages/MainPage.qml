@@ -72,7 +72,7 @@ Item {
                         asynchronous: true
                     }
                 }
-                Label {
+                PlainLabel {
                     objectName: "UserName"
                     Layout.fillWidth: true
                     text: shell.page.UserName.text
@@ -88,7 +88,7 @@ Item {
                 model: shell.page.SplitViewTopList.itemsSource
                 currentIndex: shell.page.SplitViewTopList.selectedIndex
                 interactive: false
-                delegate: ItemDelegate {
+                delegate: PlainItemDelegate {
                     id: entry
                     required property var modelData
                     required property int index
@@ -99,7 +99,7 @@ Item {
                     contentItem: RowLayout {
                         spacing: 16
                         GlyphIcon { Layout.preferredWidth: 24; glyph: entry.modelData.icon }
-                        Label { Layout.fillWidth: true; text: entry.modelData.title; elide: Text.ElideRight }
+                        PlainLabel { Layout.fillWidth: true; text: entry.modelData.title; elide: Text.ElideRight }
                     }
                     onClicked: {
                         shell.page.SplitViewTopList.selectedIndex = index
@@ -108,7 +108,7 @@ Item {
                 }
             }
 
-            ItemDelegate {
+            PlainItemDelegate {
                 objectName: "DownloadsListView"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
@@ -127,7 +127,7 @@ Item {
                             height: 18
                             radius: 9
                             color: Universal.accent
-                            Label {
+                            PlainLabel {
                                 id: counter
                                 objectName: "ActiveDownloadIterator"
                                 anchors.centerIn: parent
@@ -136,7 +136,7 @@ Item {
                             }
                         }
                     }
-                    Label { Layout.fillWidth: true; text: "Загрузки"; elide: Text.ElideRight }
+                    PlainLabel { Layout.fillWidth: true; text: "Загрузки"; elide: Text.ElideRight }
                 }
                 onClicked: {
                     shell.page.DownloadsListView.selectedIndex = 0
@@ -144,14 +144,14 @@ Item {
                 }
             }
 
-            ItemDelegate {
+            PlainItemDelegate {
                 objectName: "SettingsButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 48
                 contentItem: RowLayout {
                     spacing: 16
                     GlyphIcon { Layout.preferredWidth: 24; text: "settings" }
-                    Label { Layout.fillWidth: true; text: "Настройки"; elide: Text.ElideRight }
+                    PlainLabel { Layout.fillWidth: true; text: "Настройки"; elide: Text.ElideRight }
                 }
                 onClicked: shell.page.SettingsButton_Click()
             }
@@ -190,7 +190,7 @@ Item {
                 iconName: "arrow_back"
                 onClicked: App.navigation.requestBack()
             }
-            Label {
+            PlainLabel {
                 objectName: "TitlePage"
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
@@ -200,7 +200,7 @@ Item {
                 font.bold: true
                 elide: Text.ElideRight
             }
-            TextField {
+            PlainTextField {
                 id: searchBox
                 objectName: "HeaderSearchBox"
                 Layout.fillWidth: !shell.page.TitlePage.visible

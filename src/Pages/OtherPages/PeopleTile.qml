@@ -5,7 +5,7 @@ import Zandole
 
 // A tile of the friends and groups pages: the picture over the name. The picture fades
 // in once it has loaded; until then (or without one) the tile shows its glyph.
-ItemDelegate {
+PlainItemDelegate {
     id: tile
     property string name
     property string photo
@@ -43,7 +43,7 @@ ItemDelegate {
                 NumberAnimation on opacity { id: fadeIn; running: false; to: 1; duration: 300 }
             }
         }
-        Label {
+        PlainLabel {
             width: tile.availableWidth
             text: tile.name
             horizontalAlignment: Text.AlignHCenter

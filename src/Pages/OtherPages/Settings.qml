@@ -15,12 +15,12 @@ Item {
         color: Universal.background
     }
 
-    component SectionTitle: Label {
+    component SectionTitle: PlainLabel {
         Layout.topMargin: 16
         font.pixelSize: 18
         font.bold: true
     }
-    component Hint: Label {
+    component Hint: PlainLabel {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         opacity: 0.7
@@ -43,13 +43,13 @@ Item {
             spacing: 8
 
             SectionTitle { text: "О программе"; Layout.topMargin: 0 }
-            Label {
+            PlainLabel {
                 objectName: "Verion"
                 text: root.page.Verion.text
             }
 
             SectionTitle { text: "Окно" }
-            Switch {
+            PlainSwitch {
                 objectName: "ScreenModeToggle"
                 Layout.fillWidth: true
                 text: "Использовать всё окно"
@@ -59,7 +59,7 @@ Item {
 
             SectionTitle { text: "Сохраненные" }
             Hint { text: "Очищает список сохраненных треков. Загруженные файлы остаются в папке музыки." }
-            Button {
+            PlainButton {
                 objectName: "ClearLocalButton"
                 text: "Очистить список"
                 enabled: root.page.ClearLocalButton.enabled
@@ -67,7 +67,7 @@ Item {
             }
 
             SectionTitle { text: "Аккаунт" }
-            Button {
+            PlainButton {
                 objectName: "ExitButton"
                 text: "Выйти из аккаунта"
                 onClicked: root.page.ExitButton_Click()
@@ -99,7 +99,7 @@ Item {
                         visible: ValueConverters.visible("LastFmFalseConverter", lastFmGrid.accountName)
                         text: "Подключите аккаунт Last.fm, чтобы отправлять в него прослушанные треки."
                     }
-                    Button {
+                    PlainButton {
                         objectName: "LastFmAuth"
                         visible: ValueConverters.visible("LastFmFalseConverter", lastFmGrid.accountName)
                         text: "Войти в Last.fm"
@@ -107,14 +107,14 @@ Item {
                     }
 
                     // Signed in.
-                    Label {
+                    PlainLabel {
                         objectName: "LastFmName"
                         Layout.fillWidth: true
                         visible: ValueConverters.visible("LastFmTrueConverter", lastFmGrid.accountName)
                         text: "Аккаунт: " + lastFmGrid.accountName
                         elide: Text.ElideRight
                     }
-                    Switch {
+                    PlainSwitch {
                         objectName: "LastFmScrobble"
                         Layout.fillWidth: true
                         visible: ValueConverters.visible("LastFmTrueConverter", lastFmGrid.accountName)
@@ -122,7 +122,7 @@ Item {
                         checked: lastFmGrid.dataContext ? lastFmGrid.dataContext.scrobble : false
                         onToggled: lastFmGrid.dataContext.scrobble = checked
                     }
-                    Button {
+                    PlainButton {
                         objectName: "LastFmExit"
                         visible: ValueConverters.visible("LastFmTrueConverter", lastFmGrid.accountName)
                         text: "Выйти из Last.fm"

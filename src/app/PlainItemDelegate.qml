@@ -1,0 +1,17 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Universal
+import Zandole
+
+// An ItemDelegate whose text is plain: the style's own label reads markup.
+ItemDelegate {
+    id: control
+    contentItem: PlainText {
+        text: control.text
+        font: control.font
+        color: control.Universal.foreground
+        opacity: control.enabled ? 1.0 : 0.2
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+}
