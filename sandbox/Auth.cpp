@@ -7,14 +7,14 @@
 namespace sandbox {
 namespace {
 
-// A JSON string literal; `escapeSlashes` writes '/' as "\/" as the service does for
-// addresses that it hands to a browser.
-QString jsonString(const QString& text, bool escapeSlashes = false) {
+// A JSON string literal, with '/' written as "\/" as the service writes it in every
+// string, so clients meet the escaped form wherever an address stands.
+QString jsonString(const QString& text) {
     QString out = "\"";
     for (QChar ch : text) {
         if (ch == '"' || ch == '\\')
             out += '\\' + QString(ch);
-        else if (ch == '/' && escapeSlashes)
+        else if (ch == '/')
             out += "\\/";
         else if (ch.unicode() < 0x20)
             out += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QChar('0'));
@@ -81,7 +81,7 @@ Reply Sandbox::Private::token(const Params& params) {
         return json(
             401, "{\"error\":\"need_validation\",\"error_description\":" +
                      jsonString("Open redirect_uri in browser to continue") +
-                     ",\"redirect_uri\":" + jsonString(base + "/validate?sid=" + sid, true) + "}");
+                     ",\"redirect_uri\":" + jsonString(base + "/validate?sid=" + sid) + "}");
     }
     return json(200, "{\"access_token\":" + jsonString(accessToken) +
                          ",\"expires_in\":0,\"user_id\":" + catalogue->userId + "}");

@@ -127,6 +127,11 @@ void AudioListElement::AddTrack_Click(int row) {
         AddOrRemoveTrack(track);
 }
 
+void AudioListElement::FlyoutAddTrack_Click() {
+    AudioFlyout.Hide();
+    AddOrRemoveTrack(AudioFlyout.DataContext());
+}
+
 void AudioListElement::AddOrRemoveTrack(const AudioTracksPtr& track) {
     if (!track)
         return;
@@ -207,9 +212,18 @@ void AudioListElement::downloadSelected() {
 
 void AudioListElement::DowloadFlyoutTracks_Click(int row) {
     AudioFlyout.Hide();
+    downloadOrCancel(AudioList.itemAt(row));
+}
+
+void AudioListElement::FlyoutDowloadTracks_Click() {
+    AudioFlyout.Hide();
+    downloadOrCancel(AudioFlyout.DataContext());
+}
+
+void AudioListElement::downloadOrCancel(const AudioTracksPtr& rowTrack) {
     // Outside the selection mode the row's own record is meant; hover alone decides
     // the list's selected item, which a touch or the keyboard does not move.
-    const AudioTracksPtr track = selecting() ? AudioList.SelectedItem() : AudioList.itemAt(row);
+    const AudioTracksPtr track = selecting() ? AudioList.SelectedItem() : rowTrack;
     if (!track)
         return;
     if (track->DownloadStatus() == platform::BackgroundTransferStatus::Running) {

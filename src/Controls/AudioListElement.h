@@ -76,11 +76,14 @@ public:
     // Pointer movement over the row.
     Q_INVOKABLE void AudioDataGrid_PointerReleased(int row);
     Q_INVOKABLE void AudioDataGrid_PointerExited(int row);
-    // The row's add button, and the menu's add or remove item (row = AudioFlyout.row).
+    // The row's add button.
     Q_INVOKABLE void AddTrack_Click(int row);
-    // The row's download button, and the menu's download or cancel item.
+    // The row's download button.
     Q_INVOKABLE void DowloadFlyoutTracks_Click(int row);
-    // Menu items; they act on the row the menu was opened on.
+    // Menu items; they act on the record the menu was opened on, wherever its row is
+    // now (the list can change while the menu is open).
+    Q_INVOKABLE void FlyoutAddTrack_Click();
+    Q_INVOKABLE void FlyoutDowloadTracks_Click();
     Q_INVOKABLE void StartPlaybcak_Click();
     Q_INVOKABLE void SearchByArtist_Click();
     Q_INVOKABLE void SelectButton_Click();
@@ -106,6 +109,7 @@ public:
 private:
     void playList(const AudioTracksPtr& track);
     void leaveSelectionMode();
+    void downloadOrCancel(const AudioTracksPtr& rowTrack);
     void cancelDownload(const AudioTracksPtr& track);
     void downloadSelected();
     bool selecting() const { return AudioList.isMultipleSelection(); }

@@ -139,7 +139,7 @@ Item {
         }
     }
 
-    // The row menu; its items act on the row it was opened on.
+    // The row menu; its items act on the record it was opened on.
     Menu {
         id: audioFlyout
         objectName: "AudioFlyout"
@@ -152,12 +152,12 @@ Item {
         PlainMenuItem {
             objectName: "FlyoutAddItem"
             text: ValueConverters.convert("OwnerToAddsTextConverter", root.flyoutTrack ? root.flyoutTrack.Added : false)
-            onTriggered: root.control.AddTrack_Click(audioFlyout.flyout.row)
+            onTriggered: root.control.FlyoutAddTrack_Click()
         }
         PlainMenuItem {
             objectName: "FlyoutDownloadItem"
             text: ValueConverters.convert("DownloadFlyoutTextConverter", root.flyoutTrack ? root.flyoutTrack.DownloadStatus : 0)
-            onTriggered: root.control.DowloadFlyoutTracks_Click(audioFlyout.flyout.row)
+            onTriggered: root.control.FlyoutDowloadTracks_Click()
         }
         PlainMenuItem {
             objectName: "FlyoutSearchItem"

@@ -48,14 +48,18 @@ Item {
 
     StoryboardAnimation {
         storyboard: root.notify.ShowNotifyStoryboard
+        interrupts: hideAnimation
         animation: ParallelAnimation {
+            id: showAnimation
             NumberAnimation { target: border; property: "opacity"; to: 1; duration: root.notify.ShowNotifyStoryboard.duration }
             NumberAnimation { target: border; property: "y"; to: 0; duration: root.notify.ShowNotifyStoryboard.duration; easing.type: Easing.OutCubic }
         }
     }
     StoryboardAnimation {
         storyboard: root.notify.HideNotifyStoryboard
+        interrupts: showAnimation
         animation: ParallelAnimation {
+            id: hideAnimation
             NumberAnimation { target: border; property: "opacity"; to: 0; duration: root.notify.HideNotifyStoryboard.duration }
             NumberAnimation { target: border; property: "y"; to: -border.height; duration: root.notify.HideNotifyStoryboard.duration }
         }

@@ -214,7 +214,15 @@ void PlayerPage::DowloadFlyoutTracks_Click(int row) {
     AudioFlyout.Hide();
     // The row's own record, as in the track list control: hover alone moves the
     // selected item, which a touch or the keyboard does not.
-    const AudioTracksPtr track = row >= 0 ? AudioList.itemAt(row) : AudioList.SelectedItem();
+    downloadOrCancel(row >= 0 ? AudioList.itemAt(row) : AudioList.SelectedItem());
+}
+
+void PlayerPage::FlyoutDowloadTracks_Click() {
+    AudioFlyout.Hide();
+    downloadOrCancel(AudioFlyout.DataContext());
+}
+
+void PlayerPage::downloadOrCancel(const AudioTracksPtr& track) {
     if (!track)
         return;
     if (track->DownloadStatus() == platform::BackgroundTransferStatus::Running) {
@@ -230,6 +238,11 @@ void PlayerPage::AddTrack_Click(int row) {
     AudioFlyout.Hide();
     if (const AudioTracksPtr track = AudioList.itemAt(row))
         AudioListElement::AddOrRemoveTrack(track);
+}
+
+void PlayerPage::FlyoutAddTrack_Click() {
+    AudioFlyout.Hide();
+    AudioListElement::AddOrRemoveTrack(AudioFlyout.DataContext());
 }
 
 void PlayerPage::SearchByArtist_Click() {

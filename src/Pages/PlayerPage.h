@@ -106,12 +106,13 @@ public:
     // Pointer movement over the row.
     Q_INVOKABLE void AudioDataGrid_PointerReleased(int row);
     Q_INVOKABLE void AudioDataGrid_PointerExited(int row);
-    // The row's download button, and the menu's download or cancel item
-    // (row = AudioFlyout.row); a row of -1 means the list's selected item.
+    // The row's download button; a row of -1 means the list's selected item.
     Q_INVOKABLE void DowloadFlyoutTracks_Click(int row);
-    // The row's add button, and the menu's add or remove item (row = AudioFlyout.row).
+    // The row's add button.
     Q_INVOKABLE void AddTrack_Click(int row);
-    // The menu's search item: the row the menu was opened on.
+    // The menu's items: the record the menu was opened on, wherever its row is now.
+    Q_INVOKABLE void FlyoutDowloadTracks_Click();
+    Q_INVOKABLE void FlyoutAddTrack_Click();
     Q_INVOKABLE void SearchByArtist_Click();
 
     // The panel's buttons.
@@ -142,6 +143,7 @@ private:
     void showPlaylist(int durationMs);
     void hidePlaylist();
     void scrollToPlayingEntry();
+    void downloadOrCancel(const AudioTracksPtr& track);
     void setPanelState(bool show, bool sizeChanged);
     bool booleanShow() const { return BooleanShow; }
     static double compactHeight() { return compactPanelHeight; }

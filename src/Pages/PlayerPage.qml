@@ -126,7 +126,7 @@ Item {
         }
     }
 
-    // The row menu; its items act on the row it was opened on.
+    // The row menu; its items act on the record it was opened on.
     Menu {
         id: audioFlyout
         objectName: "AudioFlyout"
@@ -139,12 +139,12 @@ Item {
         PlainMenuItem {
             objectName: "FlyoutAddItem"
             text: ValueConverters.convert("OwnerToAddsTextConverter", audioFlyout.flyoutTrack ? audioFlyout.flyoutTrack.Added : false)
-            onTriggered: root.page.AddTrack_Click(audioFlyout.flyout.row)
+            onTriggered: root.page.FlyoutAddTrack_Click()
         }
         PlainMenuItem {
             objectName: "FlyoutDownloadItem"
             text: ValueConverters.convert("DownloadFlyoutTextConverter", audioFlyout.flyoutTrack ? audioFlyout.flyoutTrack.DownloadStatus : 0)
-            onTriggered: root.page.DowloadFlyoutTracks_Click(audioFlyout.flyout.row)
+            onTriggered: root.page.FlyoutDowloadTracks_Click()
         }
         PlainMenuItem {
             objectName: "FlyoutSearchItem"

@@ -8,7 +8,7 @@ import Zandole
 // the page, the header over its top (the shuffle button with its count text and the
 // page's own controls, given as children), the loading ring and the information panel.
 // The header slides away and back with the page's hide and show storyboards and fades
-// in with HeaderStoryboard when a load ends.
+// in anew with HeaderStoryboard when a load ends.
 Item {
     id: layout
     required property var page
@@ -32,7 +32,8 @@ Item {
         width: parent.width
         height: 64
         color: Universal.background
-        opacity: 0
+        // Visible at rest: after a failed or empty load, which fades nothing in, the
+        // header's controls are still the way to another source or grouping.
         RowLayout {
             anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
             spacing: 8

@@ -90,6 +90,8 @@ void App::OnLaunched(const QString& arguments) {
     if (!rootFrame)
         rootFrame = makeRootFrame();
     if (!rootFrame->Content()) {
+        // The keyring may keep the account waiting (a locked keyring's prompt); the
+        // sign-in page turns its ring until the account is known (AuthPage::NavMain).
         SDK::UserData::UserDataLocalLoad();
         if (SDK::UserData::accessToken() && SDK::UserData::userId())
             rootFrame->Navigate<AuthPage>();

@@ -32,6 +32,11 @@ void Frame::GoForward() {
     navigate(entry.SourcePageType, entry.Parameter, NavigationMode::Forward);
 }
 
+void Frame::ClearBackStack() {
+    m_backStack.clear();
+    emit BackStackChanged();
+}
+
 Page* Frame::Prepare(const PageType& type) {
     if (m_prepared && m_preparedType == type)
         return m_prepared.get();
@@ -91,6 +96,7 @@ bool Frame::navigate(const PageType& type, const QVariant& parameter, Navigation
     m_currentType = type;
     m_currentParameter = parameter;
     emit ContentChanged();
+    emit BackStackChanged();
     page->OnNavigatedTo(args);
     emit Navigated(args);
     QPointer<Page> shown = page.get();

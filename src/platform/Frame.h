@@ -35,7 +35,7 @@ struct NavigationFailedEventArgs {
 class Frame : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* content READ contentObject NOTIFY ContentChanged)
-    Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY ContentChanged)
+    Q_PROPERTY(bool canGoBack READ CanGoBack NOTIFY BackStackChanged)
     Q_PROPERTY(QObject* preparedPage READ preparedPageObject NOTIFY PreparedPageChanged)
 
 public:
@@ -65,8 +65,10 @@ public:
     void GoBack();
     void GoForward();
 
-    QList<PageStackEntry>& BackStack() { return m_backStack; }
-    QList<PageStackEntry>& ForwardStack() { return m_forwardStack; }
+    const QList<PageStackEntry>& BackStack() const { return m_backStack; }
+    const QList<PageStackEntry>& ForwardStack() const { return m_forwardStack; }
+    // Empties the history behind the page shown; CanGoBack follows at once.
+    void ClearBackStack();
 
     // The page shown; null before the first navigation.
     Page* Content() const { return m_content.get(); }
@@ -78,6 +80,8 @@ public:
 
 signals:
     void ContentChanged();
+    // The back history changed (a navigation, or ClearBackStack): CanGoBack may differ.
+    void BackStackChanged();
     void PreparedPageChanged();
     // A navigation begins (before its page is made).
     void Navigating(const platform::NavigationEventArgs& e);

@@ -2,6 +2,8 @@
 
 #include "CurlEasy.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <curl/curl.h>
@@ -13,6 +15,14 @@ namespace {
 
 std::atomic<long> connectSeconds{15};
 std::atomic<long> stallSeconds{30};
+std::atomic<long> uiThreadTotalSeconds{30};
+
+// The window waits for a request made on the UI thread: bound it in all.
+void limitOnUiThread(CURL* h) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, uiThreadTotalSeconds.load());
+}
 
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
     static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
@@ -35,6 +45,7 @@ OptionalText perform(const QString& url, const QByteArray* post) {
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    limitOnUiThread(h);
     if (post) {
         curl_easy_setopt(h, CURLOPT_POST, 1L);
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, post->constData());
@@ -74,6 +85,7 @@ std::optional<qint64> HttpClient::ContentLength(const QString& url) {
         return std::nullopt;
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &stopAtBody);
+    limitOnUiThread(h);
     const CURLcode code = curl_easy_perform(h);
     // A write error is the stop at the body; the headers have been read by then.
     if (code != CURLE_OK && code != CURLE_WRITE_ERROR)
@@ -98,12 +110,14 @@ QString HttpClient::EncodeQueryValue(const QString& value) {
 }
 
 HttpClient::Limits HttpClient::CurrentLimits() {
-    return {std::chrono::seconds(connectSeconds.load()), std::chrono::seconds(stallSeconds.load())};
+    return {std::chrono::seconds(connectSeconds.load()), std::chrono::seconds(stallSeconds.load()),
+            std::chrono::seconds(uiThreadTotalSeconds.load())};
 }
 
 void HttpClient::SetLimits(Limits limits) {
     connectSeconds = static_cast<long>(limits.connectTimeout.count());
     stallSeconds = static_cast<long>(limits.stallTimeout.count());
+    uiThreadTotalSeconds = static_cast<long>(limits.uiThreadTotal.count());
 }
 
 } // namespace platform

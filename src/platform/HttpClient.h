@@ -22,6 +22,9 @@ public:
         std::chrono::seconds connectTimeout{15};
         // A transfer slower than 1 byte/s for this long is aborted.
         std::chrono::seconds stallTimeout{30};
+        // A request made on the UI thread (the few that the window waits for) ends after
+        // this long in all, so a server that trickles bytes cannot freeze the window.
+        std::chrono::seconds uiThreadTotal{30};
     };
 
     static OptionalText Get(const QString& url);

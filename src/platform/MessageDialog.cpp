@@ -15,7 +15,7 @@ MessageDialog::MessageDialog(QString content, QString title)
 QFuture<int> MessageDialog::ShowAsync() {
     auto open = std::shared_ptr<DialogHost::Open>(new DialogHost::Open{*this, QPromise<int>()});
     if (open->dialog.Commands.isEmpty())
-        open->dialog.Commands.append({QStringLiteral("Close"), {}});
+        open->dialog.Commands.append({QStringLiteral("Закрыть"), {}});
     open->promise.start();
     QFuture<int> future = open->promise.future();
     DialogHost::instance().add(std::move(open));

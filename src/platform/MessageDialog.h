@@ -16,7 +16,7 @@ struct UICommand {
 };
 
 // A message dialog drawn inside the window by the dialog host. ShowAsync finishes with
-// the index of the command chosen (a dialog without commands gets one "Close").
+// the index of the command chosen (a dialog without commands gets one "Закрыть").
 class MessageDialog {
 public:
     explicit MessageDialog(QString content, QString title = {});

@@ -62,8 +62,10 @@ void LastFmAcc::setName(const QString& value) {
     notify(QStringLiteral("name"), &LastFmAcc::nameChanged);
 }
 
-void LastFmAcc::LoadKey() {
-    tryWrite("loading the Last.fm session key", [] { sessionKeySecret().load(); });
+QFuture<void> LastFmAcc::LoadKey() {
+    QFuture<void> loaded = QtFuture::makeReadyFuture();
+    tryWrite("loading the Last.fm session key", [&loaded] { loaded = sessionKeySecret().load(); });
+    return loaded;
 }
 
 QString LastFmAcc::key() const {
@@ -72,7 +74,10 @@ QString LastFmAcc::key() const {
 }
 
 void LastFmAcc::setKey(const QString& value) {
-    tryWrite("storing the Last.fm session key", [&] { sessionKeySecret().write(value); });
+    tryWrite("storing the Last.fm session key", [&] {
+        sessionKeySecret().write(value).onFailed(
+            [] { platform::logSwallowedException(lcService(), "storing the Last.fm session key"); });
+    });
     notify(QStringLiteral("key"), &LastFmAcc::keyChanged);
 }
 

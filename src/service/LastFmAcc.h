@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 
@@ -9,10 +10,11 @@ namespace SDK {
 // its stored value, so all instances see the same account. Every assignment stores
 // first and then notifies, also when the value is unchanged.
 //
-// The session key lives in the credential store, which may take seconds to answer.
-// It is read once (LoadKey, which the launch's UserData::UserDataLocalLoad calls) and
-// kept; setKey writes through. So `key` never waits on the store and is safe in the
-// player's timer and in property bindings.
+// The session key lives in the credential store, which may take long to answer (a
+// locked keyring waits for the person). It is read once (LoadKey, which the launch's
+// UserData::UserDataLocalLoad calls) and kept; setKey changes the kept key at once and
+// writes through in the background. So `key` never waits on the store and is safe in
+// the player's timer and in property bindings.
 //
 // No member throws (they are Qt-facing): a store that cannot be read gives the value
 // of "nothing stored", one that cannot be written keeps what it held; either failure
@@ -30,8 +32,9 @@ public:
 
     QString name() const;
     void setName(const QString& value);
-    // Reads the session key from the credential store and keeps it (may block).
-    static void LoadKey();
+    // Reads the session key from the credential store and keeps it; finishes when it
+    // is kept.
+    static QFuture<void> LoadKey();
     // The kept session key; empty while not signed in.
     QString key() const;
     void setKey(const QString& value);

@@ -1,9 +1,12 @@
 #include "UserData.h"
 
 #include "LastFmAcc.h"
+#include "Logging.h"
 #include "StoredSecret.h"
 #include "platform/ApplicationData.h"
 
+#include <QCoreApplication>
+#include <QPromise>
 #include <QStringList>
 #include <mutex>
 
@@ -17,6 +20,8 @@ OptionalText storedPhoto;
 OptionalText storedName;
 
 const QString kUserIdSetting = QStringLiteral("userid");
+
+QFuture<void> accountLoad = QtFuture::makeReadyFuture();
 
 const StoredSecret& tokenSecret() {
     static const StoredSecret secret(QStringLiteral("access_token"), QStringLiteral("token"));
@@ -70,30 +75,54 @@ bool UserData::IsStored() {
     return accessToken().has_value() && userId().has_value();
 }
 
-void UserData::UserDataLocalLoad() {
-    setAccessToken(tokenSecret().read());
+QFuture<void> UserData::UserDataLocalLoad() {
+    auto* context = QCoreApplication::instance();
+    QFuture<void> token = tokenSecret()
+                              .read()
+                              .then(context, [](OptionalText value) { setAccessToken(value); })
+                              .onFailed(context, [] {
+                                  platform::logSwallowedException(lcService(), "reading the access token");
+                                  setAccessToken(std::nullopt);
+                              });
     // The launch is where the stores may be waited for; the player reads the kept key.
-    LastFmAcc::LoadKey();
+    QFuture<void> key = LastFmAcc::LoadKey();
     auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
     setUserId(settings.textValue(kUserIdSetting));
+    // Both never fail (their failures are logged above and in LoadKey).
+    auto loaded = std::make_shared<QPromise<void>>();
+    loaded->start();
+    accountLoad = loaded->future();
+    token.then(context, [context, key, loaded] {
+        QFuture<void>(key).then(context, [loaded] { loaded->finish(); });
+    });
+    return accountLoad;
 }
 
-void UserData::UserDataLocalSave() {
-    tokenSecret().write(accessToken());
+QFuture<void> UserData::AccountLoad() {
+    return accountLoad;
+}
+
+QFuture<void> UserData::UserDataLocalSave() {
     auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
     if (const auto id = userId())
         settings.setText(kUserIdSetting, *id);
     else
         settings.remove(kUserIdSetting);
+    return tokenSecret().write(accessToken()).onFailed([] {
+        platform::logSwallowedException(lcService(), "storing the access token");
+    });
 }
 
-void UserData::UserDataLocalClear() {
-    tokenSecret().write(std::nullopt);
+QFuture<void> UserData::UserDataLocalClear() {
+    QFuture<void> removed = tokenSecret().write(std::nullopt).onFailed([] {
+        platform::logSwallowedException(lcService(), "removing the access token");
+    });
     platform::ApplicationData::Current().LocalSettingsContainer().remove(kUserIdSetting);
     setAccessToken(std::nullopt);
     setUserId(std::nullopt);
     setPhoto(std::nullopt);
     setName(std::nullopt);
+    return removed;
 }
 
 void AccessDataExtracting::GetData(const OptionalText& dataString) {

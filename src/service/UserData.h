@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <QFuture>
+
 namespace SDK {
 
 using platform::OptionalText;
@@ -22,13 +24,19 @@ public:
     // True when both the token and the user identifier are present.
     static bool IsStored();
 
-    // Sets accessToken and userId from their stores (absent when not stored), and
-    // reads the Last.fm session key once so that later reads never wait on the store.
-    static void UserDataLocalLoad();
-    // Writes accessToken and userId; an absent value removes the stored one.
-    static void UserDataLocalSave();
-    // Removes the stored token and "userid", then sets all four members absent.
-    static void UserDataLocalClear();
+    // Sets userId from its setting at once and accessToken once the credential store
+    // has answered (absent when not stored), and reads the Last.fm session key once so
+    // that later reads never wait on the store. Finishes when both are known; the store
+    // may wait for the person to unlock it. Call on the UI thread.
+    static QFuture<void> UserDataLocalLoad();
+    // The running launch load; finished when none runs.
+    static QFuture<void> AccountLoad();
+    // Writes accessToken and userId; an absent value removes the stored one. Finishes
+    // once the credential store has answered; never fails.
+    static QFuture<void> UserDataLocalSave();
+    // Removes the stored token and "userid", then sets all four members absent at once;
+    // the removal from the credential store goes on in the background.
+    static QFuture<void> UserDataLocalClear();
 };
 
 // Turns the validation redirect's fragment into the account.

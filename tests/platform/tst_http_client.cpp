@@ -5,8 +5,66 @@
 #include <QTcpServer>
 #include <QtConcurrent>
 #include <QtTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
+
+namespace {
+
+// Answers every connection, one after the other, with the headers at once and then a
+// body of 20 bytes, one byte every 250 ms; on a thread of its own, so that a request
+// blocking the test's main thread still gets its bytes.
+class TrickleServer {
+public:
+    TrickleServer() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_listener, 4) == 0 &&
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~TrickleServer() {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/trickle").arg(m_port); }
+
+private:
+    void serve() {
+        while (!m_stop) {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            char request[2048];
+            [[maybe_unused]] const auto read = ::recv(connection, request, sizeof request, 0);
+            const QByteArray headers = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\n";
+            bool open = ::send(connection, headers.constData(), headers.size(), MSG_NOSIGNAL) > 0;
+            for (int sent = 0; open && sent < 20 && !m_stop; ++sent) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                open = ::send(connection, "x", 1, MSG_NOSIGNAL) == 1;
+            }
+            ::close(connection);
+        }
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 class HttpClientTest : public QObject {
     Q_OBJECT
@@ -17,6 +75,7 @@ private slots:
     void transportFailuresAreAbsent_data();
     void transportFailuresAreAbsent();
     void silentServerTimesOut();
+    void tricklingReplyIsBoundOnTheUiThread();
     void postFormSendsBodyInOrder();
     void noContentEncodingIsAsked();
     void encodeQueryValue_data();
@@ -81,6 +140,25 @@ void HttpClientTest::silentServerTimesOut() {
     HttpClient::SetLimits(saved);
     QVERIFY(!result.result().has_value());
     QVERIFY2(timer.elapsed() < 15000, "the stall limit did not end the request");
+}
+
+// A reply that trickles (faster than the stall limit) ends after the total limit when
+// the window waits for it; a worker's request is not bound by it and reads it all.
+void HttpClientTest::tricklingReplyIsBoundOnTheUiThread() {
+    TrickleServer trickle;
+    const auto saved = HttpClient::CurrentLimits();
+    HttpClient::SetLimits({std::chrono::seconds(15), std::chrono::seconds(30), std::chrono::seconds(1)});
+    QElapsedTimer timer;
+    timer.start();
+    const OptionalText onUiThread = HttpClient::Get(trickle.url());
+    const qint64 uiMs = timer.elapsed();
+    auto onWorker = QtConcurrent::run([url = trickle.url()] { return HttpClient::Get(url); });
+    const bool workerDone = QTest::qWaitFor([&] { return onWorker.isFinished(); }, 20000);
+    HttpClient::SetLimits(saved);
+    QVERIFY(!onUiThread.has_value());
+    QVERIFY2(uiMs < 4000, "the total limit did not end the request");
+    QVERIFY(workerDone);
+    QCOMPARE(onWorker.result(), OptionalText(QString(20, 'x')));
 }
 
 void HttpClientTest::postFormSendsBodyInOrder() {

@@ -175,15 +175,20 @@ void PlatformBasicsTest::configurationLocatePath() {
 
 void PlatformBasicsTest::memoryVault() {
     MemoryPasswordVault vault;
-    QVERIFY(!vault.Retrieve("r", "u").has_value());
-    vault.Add("r", "u", "one");
+    // Every answer is there when the call returns.
+    QFuture<std::optional<QString>> missing = vault.Retrieve("r", "u");
+    QVERIFY(missing.isFinished());
+    QVERIFY(!missing.result().has_value());
+    QFuture<bool> added = vault.Add("r", "u", "one");
+    QVERIFY(added.isFinished());
+    QVERIFY2(!added.result(), "memory is not a lasting store");
     vault.Add("r", "u", "two");
     vault.Add("r", "other", "three");
-    QCOMPARE(vault.Retrieve("r", "u"), std::optional<QString>("two"));
+    QCOMPARE(vault.Retrieve("r", "u").result(), std::optional<QString>("two"));
+    QVERIFY(vault.Remove("r", "u").isFinished());
     vault.Remove("r", "u");
-    vault.Remove("r", "u");
-    QVERIFY(!vault.Retrieve("r", "u").has_value());
-    QCOMPARE(vault.Retrieve("r", "other"), std::optional<QString>("three"));
+    QVERIFY(!vault.Retrieve("r", "u").result().has_value());
+    QCOMPARE(vault.Retrieve("r", "other").result(), std::optional<QString>("three"));
 }
 
 QTEST_GUILESS_MAIN(PlatformBasicsTest)

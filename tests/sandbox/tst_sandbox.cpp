@@ -288,6 +288,7 @@ void SandboxTest::captchaThenToken() {
     QCOMPARE(jsonValue(first.body, "error"), QString("need_captcha"));
     const QString sid = jsonValue(first.body, "captcha_sid");
     const QString image = jsonValue(first.body, "captcha_img");
+    QVERIFY(first.body.contains(":\\/\\/")); // the service's escaped form of '/'
     QVERIFY(image.startsWith(m_sandbox.baseUrl()));
     const Fetched png = Fetch(m_sandbox.port(), target(image));
     QCOMPARE(png.status, 200);

@@ -1,3 +1,4 @@
+#include "Awaited.h"
 #include "TestEnvironment.h"
 #include "platform/ApplicationData.h"
 #include "platform/PasswordVault.h"
@@ -17,7 +18,7 @@ namespace {
 // The in-memory store, counting how often it is asked.
 class CountingVault : public platform::MemoryPasswordVault {
 public:
-    std::optional<QString> Retrieve(const QString& resource, const QString& userName) override {
+    QFuture<std::optional<QString>> Retrieve(const QString& resource, const QString& userName) override {
         ++reads;
         return MemoryPasswordVault::Retrieve(resource, userName);
     }
@@ -81,7 +82,7 @@ void AccountTest::saveLoadClear() {
     QVERIFY(!UserData::accessToken() && !UserData::userId() && !UserData::name() &&
             !UserData::photo());
     QVERIFY(!settings().contains("userid"));
-    QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token"));
+    QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "access_token").result());
 }
 
 void AccountTest::legacySecretMovesIntoKeyring_data() {
@@ -102,23 +103,25 @@ void AccountTest::legacySecretMovesIntoKeyring() {
     const bool keyring = !qEnvironmentVariableIsEmpty("ZANDOLE_EXPECT_KEYRING");
     auto vault = std::make_shared<platform::KeychainPasswordVault>();
     platform::PasswordVault::SetCurrent(vault);
-    vault->Remove(kVaultResource, vaultUser);
+    QVERIFY(test::finished(vault->Remove(kVaultResource, vaultUser)));
     settings().setText(legacyKey, "old-secret");
     settings().setText("userid", "7");
 
     const auto load = [&] {
-        UserData::UserDataLocalLoad();
+        if (!test::finished(UserData::UserDataLocalLoad()))
+            return QStringLiteral("(no answer)");
         return legacyKey == "token" ? UserData::accessToken().value_or(QString())
                                     : LastFmAcc().key();
     };
     QCOMPARE(load(), QString("old-secret"));
     QCOMPARE(vault->isUsingMemoryFallback(), !keyring);
-    QCOMPARE(settings().contains(legacyKey), !keyring);
+    // The move into the keyring finishes after the value was handed out.
+    QTRY_COMPARE(settings().contains(legacyKey), !keyring);
     // The next run (a fresh store over the same keyring and settings) still has it.
     platform::PasswordVault::SetCurrent(std::make_shared<platform::KeychainPasswordVault>());
     settings().reload();
     QCOMPARE(load(), QString("old-secret"));
-    platform::PasswordVault::Current().Remove(kVaultResource, vaultUser);
+    QVERIFY(test::finished(platform::PasswordVault::Current().Remove(kVaultResource, vaultUser)));
 }
 
 void AccountTest::getData_data() {
@@ -173,7 +176,7 @@ void AccountTest::lastFmClearOrderKeepsSig() {
     QCOMPARE(account.sig(), QString("signature"));
     QCOMPARE(account.key(), QString(""));
     QVERIFY(!account.scrobble());
-    QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "lastfm_session_key"));
+    QVERIFY(!platform::PasswordVault::Current().Retrieve(kVaultResource, "lastfm_session_key").result());
 }
 
 void AccountTest::lastFmEveryAssignmentNotifies() {
@@ -203,7 +206,7 @@ void AccountTest::sessionKeyIsReadOnceAndWrittenThrough() {
     LastFmAcc account;
     account.setKey("k2");
     QCOMPARE(LastFmAcc().key(), QString("k2"));
-    QCOMPARE(vault->Retrieve(kVaultResource, "lastfm_session_key"), OptionalText("k2"));
+    QCOMPARE(vault->Retrieve(kVaultResource, "lastfm_session_key").result(), OptionalText("k2"));
     account.setKey("");
     QCOMPARE(LastFmAcc().key(), QString(""));
     QCOMPARE(vault->reads, readsAtLaunch + 1); // only the check just above

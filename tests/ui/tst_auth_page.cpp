@@ -5,6 +5,7 @@
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/OtherPages/AuthPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "PromptingVault.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 #include "platform/ApplicationData.h"
@@ -13,6 +14,7 @@
 #include "platform/PasswordVault.h"
 #include "platform/Window.h"
 #include "sandbox/Sandbox.h"
+#include "service/StoredSecret.h"
 #include "service/UserData.h"
 
 #include <QDirIterator>
@@ -74,6 +76,9 @@ private slots:
     void incompleteReplies_data();
     void incompleteReplies();
     void storedAccountHandsOverWithoutRequest();
+    void storedAccountWaitsForTheKeyring_data();
+    void storedAccountWaitsForTheKeyring();
+    void signInWaitsForTheKeyringOnce();
 
 private:
     AuthPage* openPage();
@@ -422,6 +427,76 @@ void AuthPageTest::storedAccountHandsOverWithoutRequest() {
     QVERIFY(!m_frame->PreparedPage() && !shell->ContentFrame.PreparedPage());
     QVERIFY(shellShown());
     QVERIFY(tokenRequests().isEmpty());
+}
+
+void AuthPageTest::storedAccountWaitsForTheKeyring_data() {
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("prompt answered") << true;
+    QTest::newRow("prompt dismissed") << false;
+}
+
+// A locked keyring at start-up: the ring turns for as long as its prompt waits, then
+// the stored account hands over, or (dismissed) the form shows and the entry stays.
+void AuthPageTest::storedAccountWaitsForTheKeyring() {
+    QFETCH(bool, opened);
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->store(SDK::kVaultResource, "access_token", m_service->accessToken());
+    platform::ApplicationData::Current().LocalSettingsContainer().setText("userid", m_service->userId());
+    SDK::UserData::setAccessToken(std::nullopt);
+    SDK::UserData::setUserId(std::nullopt);
+    m_service->clearRequests();
+
+    const QFuture<void> load = SDK::UserData::UserDataLocalLoad();
+    AuthPage* page = openPage();
+    QVERIFY(page);
+    QSignalSpy loaded(page, &platform::Page::Loaded);
+    QVERIFY(loaded.wait());
+    QVERIFY(!page->splog.isVisible());
+    QVERIFY(page->ring.IsActive());
+    QTest::qWait(400); // past the hand-over's 300 ms: nothing moves while the prompt waits
+    QVERIFY(m_frame->Content() == page);
+    QVERIFY(!load.isFinished());
+
+    vault->answer(opened);
+    if (opened) {
+        QTRY_VERIFY(qobject_cast<MainPage*>(m_frame->Content()));
+        QVERIFY(shellShown());
+    } else {
+        QTRY_VERIFY(page->splog.isVisible());
+        QVERIFY(!page->ring.IsActive());
+        QVERIFY(m_frame->Content() == page);
+        QCOMPARE(vault->stored(SDK::kVaultResource, "access_token"), m_service->accessToken());
+    }
+    QVERIFY(tokenRequests().isEmpty());
+}
+
+// The account is stored while the keyring waits on its prompt: the ring turns, the
+// button is off and further presses send nothing; the shell comes once, when the
+// keyring has the account.
+void AuthPageTest::signInWaitsForTheKeyringOnce() {
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    AuthPage* page = openPage();
+    QVERIFY(page);
+    int shells = 0;
+    connect(m_frame.get(), &platform::Frame::Navigated, this, [&](const platform::NavigationEventArgs&) {
+        shells += qobject_cast<MainPage*>(m_frame->Content()) ? 1 : 0;
+    });
+    signIn(sandbox::logins::kUser, sandbox::logins::kPassword);
+    QVERIFY(page->signingIn());
+    QVERIFY(page->ring.IsActive());
+    QCOMPARE(vault->waiting(), 1);
+    page->StartEnterButtonClick();
+    page->StartEnterButtonClick();
+    QCOMPARE(tokenRequests().size(), 1);
+    QCOMPARE(m_frame->Content(), page);
+
+    vault->answer(true);
+    QTRY_COMPARE(shells, 1);
+    QVERIFY(shellShown());
+    QCOMPARE(vault->stored(SDK::kVaultResource, "access_token"), m_service->accessToken());
+    QCOMPARE(tokenRequests().size(), 1);
 }
 
 int main(int argc, char** argv) {

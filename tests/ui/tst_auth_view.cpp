@@ -4,7 +4,9 @@
 
 #include "Pages/OtherPages/AuthPage.h"
 #include "Pages/OtherPages/MainPage.h"
+#include "PromptingVault.h"
 #include "TestEnvironment.h"
+#include "TestHttpServer.h"
 #include "ViewHarness.h"
 #include "app/App.h"
 #include "platform/MessageDialog.h"
@@ -12,8 +14,11 @@
 #include "sandbox/Sandbox.h"
 #include "service/UserData.h"
 
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace Zandole;
 
@@ -23,6 +28,7 @@ class AuthViewTest : public QObject {
 private slots:
     void signInWithCaptchaThroughTheForm_data();
     void signInWithCaptchaThroughTheForm();
+    void doubleEnterSignsInOnce();
 
 private:
     void type(test::ViewHarness& views, const QString& field, const QString& text);
@@ -88,6 +94,7 @@ void AuthViewTest::signInWithCaptchaThroughTheForm() {
     views.settle();
     views.screenshot("auth_captcha_dialog_" + suffix);
 
+    QCOMPARE(views.textOf("MessageDialogCommand0"), QStringLiteral("Закрыть"));
     click(views, "MessageDialogCommand0");
     QTRY_COMPARE(platform::DialogHost::instance().count(), 0);
     type(views, "captchaTextBox", service.captchaKey(page->captchaSid));
@@ -97,6 +104,73 @@ void AuthViewTest::signInWithCaptchaThroughTheForm() {
     QTRY_VERIFY(qobject_cast<MainPage*>(platform::Window::Current().Content()->Content()));
     QVERIFY(SDK::UserData::IsStored());
     QTRY_VERIFY(!MainPage::rootMainPage()->UserName.Text().isEmpty());
+    VIEW_VERIFY_NO_WARNINGS();
+    SDK::UserData::UserDataLocalClear();
+}
+
+// Enter pressed twice, 50 ms apart, in the password field while the token endpoint
+// takes 1.5 s and the keyring then waits on its prompt: one grant, one shell.
+void AuthViewTest::doubleEnterSignsInOnce() {
+    test::TestEnvironment environment;
+    sandbox::Sandbox service;
+    std::atomic<int> grants{0};
+    test::TestHttpServer slowEndpoint;
+    slowEndpoint.setHandler([&](const test::RecordedRequest&) {
+        ++grants;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const QString reply = QStringLiteral(R"({"access_token":"%1","expires_in":0,"user_id":%2})")
+                                  .arg(service.accessToken(), service.userId());
+        return test::ScriptedReply{200, reply.toUtf8(), "application/json"};
+    });
+    platform::Configuration configuration = service.configuration();
+    configuration.tokenEndpoint = slowEndpoint.baseUrl() + QStringLiteral("/token");
+    platform::Configuration::SetCurrent(configuration);
+    SDK::UserData::UserDataLocalClear();
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    platform::Window::Current().reset();
+
+    App app;
+    test::ViewHarness views;
+    QVERIFY(views.loadMainWindow(QSize(1100, 720)));
+    app.OnLaunched(QString());
+    platform::Frame* frame = platform::Window::Current().Content();
+    auto* page = qobject_cast<AuthPage*>(frame->Content());
+    QVERIFY(page);
+    int shells = 0;
+    connect(frame, &platform::Frame::Navigated, this, [&](const platform::NavigationEventArgs&) {
+        shells += qobject_cast<MainPage*>(frame->Content()) ? 1 : 0;
+    });
+    // The launch's read: the keyring opens and holds no account.
+    vault->answer(true);
+    QTRY_VERIFY(page->splog.isVisible());
+    views.settle();
+    type(views, "loginTextBox", sandbox::logins::kUser);
+    type(views, "pasPasswordBox", sandbox::logins::kPassword);
+
+    // The presses come from the window system while the first grant holds the UI thread.
+    QWindow* window = views.window();
+    std::thread keyboard([window] {
+        for (int press = 0; press < 2; ++press) {
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r"));
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    QTRY_VERIFY(vault->waiting() == 1);
+    keyboard.join();
+    QTRY_VERIFY(page->ring.IsActive());
+    QCoreApplication::sendPostedEvents();
+    views.settle();
+    QVERIFY(!views.find("SignInButton")->isEnabled());
+    views.screenshot("auth_signing_in");
+    QCOMPARE(grants.load(), 1);
+
+    vault->answer(true);
+    QTRY_COMPARE(shells, 1);
+    QTRY_VERIFY(!MainPage::rootMainPage()->UserName.Text().isEmpty());
+    QCOMPARE(grants.load(), 1);
+    QCOMPARE(shells, 1);
     VIEW_VERIFY_NO_WARNINGS();
     SDK::UserData::UserDataLocalClear();
 }

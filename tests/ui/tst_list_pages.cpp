@@ -84,6 +84,7 @@ private slots:
     void commandBarPlay();
     void addThenDeleteUsesLocalId();
     void rowDownloadActsOnItsRowAndCancelRemovesAtOnce();
+    void rowMenuActsOnItsRecordAfterTheListChanged();
     void rowShading_data();
     void rowShading();
 
@@ -322,7 +323,7 @@ void ListPagesTest::addThenDeleteUsesLocalId() {
 
     m_service->clearRequests();
     control.AudioDataGrid_RightTapped(0, 0, 0);
-    control.AddTrack_Click(control.AudioFlyout.row());
+    control.FlyoutAddTrack_Click();
     QCOMPARE(lastNotice(), AudioListElement::deletedText(other.title));
     QVERIFY(!track->Added());
     QVERIFY(!track->local_id);
@@ -356,7 +357,7 @@ void ListPagesTest::rowDownloadActsOnItsRowAndCancelRemovesAtOnce() {
 
     // Cancel from the menu of row 0: gone from the downloads list at once.
     control.AudioDataGrid_RightTapped(0, 0, 0);
-    control.DowloadFlyoutTracks_Click(control.AudioFlyout.row());
+    control.FlyoutDowloadTracks_Click();
     QCOMPARE(row0->DownloadStatus(), platform::BackgroundTransferStatus::Canceled);
     QVERIFY(!Data::Lists::ActiveDownloads().contains(row0));
 
@@ -370,6 +371,38 @@ void ListPagesTest::rowDownloadActsOnItsRowAndCancelRemovesAtOnce() {
     const AudioTrackList running = Data::Lists::ActiveDownloads().items();
     for (const AudioTracksPtr& track : running)
         Helpers::DownloadTrackHelper::CancelTrackDownload(track);
+}
+
+// The list changes while the row menu is open (a record comes in before the row): the
+// menu's items still act on the record it was opened on.
+void ListPagesTest::rowMenuActsOnItsRecordAfterTheListChanged() {
+    m_service->setAudioFaults({.bytesPerSecond = 2000});
+    const QList<sandbox::Track> own = m_service->userTracks();
+    AudioTrackList tracks;
+    for (const sandbox::Track& t : m_service->catalogue()) {
+        if (tracks.size() < 3 && !own.contains(t)) {
+            tracks.append(test::makeTrack(t.aid, t.url, t.ownerId));
+            tracks.last()->title = t.title;
+        }
+    }
+    QCOMPARE(tracks.size(), qsizetype(3));
+    AudioListElement control;
+    m_tracks.assign({tracks.at(0), tracks.at(1)});
+    control.AudioList.setItemsSource(&m_tracks);
+    const AudioTracksPtr opened = tracks.at(1);
+
+    control.AudioDataGrid_RightTapped(1, 0, 0);
+    m_tracks.insert(0, tracks.at(2));
+    control.FlyoutAddTrack_Click();
+    QVERIFY(opened->Added());
+    QCOMPARE(lastNotice(), AudioListElement::addedText(*opened->title));
+    QVERIFY(!tracks.at(0)->Added());
+
+    control.AudioDataGrid_RightTapped(2, 0, 0);
+    m_tracks.removeAt(0);
+    control.FlyoutDowloadTracks_Click();
+    QCOMPARE(opened->DownloadStatus(), platform::BackgroundTransferStatus::Running);
+    QCOMPARE(Data::Lists::ActiveDownloads().items(), AudioTrackList{opened});
 }
 
 void ListPagesTest::rowShading_data() {

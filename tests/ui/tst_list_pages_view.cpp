@@ -3,11 +3,17 @@
 // that comes back with its scroll position after going forward and back.
 
 #include "Controls/AudioListElement.h"
+#include "Pages/AudioPages/FriendAudioPage.h"
+#include "Pages/AudioPages/GroupAudioPage.h"
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/AudioPages/PopularPage.h"
+#include "Pages/AudioPages/RecomendedPage.h"
+#include "Pages/AudioPages/SavedPage.h"
+#include "Pages/AudioPages/SearchAudio.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
+#include "TrackPagesFixture.h"
 #include "ViewHarness.h"
 #include "app/App.h"
 #include "platform/MessageDialog.h"
@@ -21,11 +27,48 @@
 
 using namespace Zandole;
 
+namespace {
+
+// Whether the person sees `item`: visible, and not faded out by it or a parent.
+bool onScreen(const QQuickItem* item) {
+    if (!item || !item->isVisible())
+        return false;
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity > 0.99;
+}
+
+// Opens the track list page `name` in `views` and waits for its load.
+TrackListPage* openInView(test::TrackPagesFixture& shell, test::ViewHarness& views, const QString& name) {
+    if (name == QLatin1String("own audio"))
+        return shell.openInView<MyAudioPage>(views);
+    if (name == QLatin1String("popular"))
+        return shell.openInView<PopularPage>(views);
+    if (name == QLatin1String("recommended"))
+        return shell.openInView<RecomendedPage>(views);
+    if (name == QLatin1String("saved"))
+        return shell.openInView<SavedPage>(views);
+    if (name == QLatin1String("search"))
+        return shell.openInView<SearchAudio>(views, QStringLiteral("Neon Harbor"));
+    if (name == QLatin1String("friend audio"))
+        return shell.openInView<FriendAudioPage>(
+            views, QVariant::fromValue(SDK::Data::Friends{QStringLiteral("201"), QStringLiteral("Борис Орлов"), QString()}));
+    if (name == QLatin1String("group audio"))
+        return shell.openInView<GroupAudioPage>(
+            views, QVariant::fromValue(SDK::Data::Groups{QStringLiteral("-301"), QStringLiteral("Synthwave Daily"), QString()}));
+    return nullptr;
+}
+
+} // namespace
+
 class ListPagesViewTest : public QObject {
     Q_OBJECT
 
 private slots:
     void ownAudioWithPlayingTrack();
+    void headerAfterAFailedLoad_data();
+    void headerAfterAFailedLoad();
 };
 
 void ListPagesViewTest::ownAudioWithPlayingTrack() {
@@ -90,6 +133,50 @@ void ListPagesViewTest::ownAudioWithPlayingTrack() {
     VIEW_VERIFY_NO_WARNINGS();
     platform::DialogHost::instance().dismissAll();
     ListPage::DropAllCaches();
+}
+
+void ListPagesViewTest::headerAfterAFailedLoad_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QString>("text");
+    const QString failed = QStringLiteral("Упс... Что-то пошло не так!");
+    const QStringList source{"ShuffleButton", "SourceButton"};
+    const QStringList grouping{"ShuffleButton", "SourceComboBox"};
+    QTest::newRow("own audio") << "own audio" << source << failed;
+    QTest::newRow("popular") << "popular" << grouping << failed;
+    QTest::newRow("recommended") << "recommended" << grouping << failed;
+    QTest::newRow("saved, empty") << "saved" << grouping << QStringLiteral("Нет аудизаписей для отображения.");
+    QTest::newRow("search") << "search" << QStringList{"ShuffleButton", "AllMusicButton", "YouMusicButton"} << failed;
+    QTest::newRow("friend audio") << "friend audio" << source << failed;
+    QTest::newRow("group audio") << "group audio" << source << failed;
+}
+
+// A load that fails (or finds nothing) fades no header in; the header is there all the
+// same, with the controls that lead to another source, grouping or result list.
+void ListPagesViewTest::headerAfterAFailedLoad() {
+    QFETCH(QString, page);
+    QFETCH(QStringList, controls);
+    QFETCH(QString, text);
+    sandbox::Sandbox service;
+    test::TrackPagesFixture shell(service);
+    QVERIFY(shell.start());
+    shell.darkTheme();
+    test::TrackPagesFixture::breakNetwork();
+    {
+        test::ViewHarness views;
+        TrackListPage* shown = openInView(shell, views, page);
+        QVERIFY(shown);
+        QVERIFY(!shown->progressRing.IsActive());
+        QVERIFY(onScreen(views.find("ProbablyViewInform")));
+        QCOMPARE(views.textOf("ProbablyText"), text);
+        QVERIFY(onScreen(views.find("HeaderPanel")));
+        for (const QString& control : controls)
+            QVERIFY2(onScreen(views.find(control)), qPrintable(control));
+        views.screenshot(QStringLiteral("failed_load_") + QString(page).replace(' ', '_'));
+        VIEW_VERIFY_NO_WARNINGS();
+    }
+    platform::DialogHost::instance().dismissAll();
+    shell.stop();
 }
 
 QTEST_MAIN(ListPagesViewTest)

@@ -497,13 +497,15 @@ void PlayerPageTest::rowAddRemoveAndSearch() {
     QCOMPARE(m_notices.last().text, QStringLiteral("%1 - успешно добавлен!").arg(title));
     QCOMPARE(m_sandbox->userTracks().size(), own.size() + 1);
 
+    // The menu acts on its record, also when the list changed under it.
     page->AudioDataGrid_RightTapped(1, 0, 0);
-    page->AddTrack_Click(page->AudioFlyout.row());
+    page->audioList.AudioTracks().insert(0, record(QStringLiteral("y")));
+    page->FlyoutAddTrack_Click();
     QVERIFY(!stranger->Added());
     QCOMPARE(m_notices.last().text, QStringLiteral("%1 - успешно удалён!").arg(title));
     QCOMPARE(m_sandbox->userTracks().size(), own.size());
 
-    page->AudioDataGrid_RightTapped(1, 0, 0);
+    page->AudioDataGrid_RightTapped(2, 0, 0);
     page->SearchByArtist_Click();
     QVERIFY(!page->AudioFlyout.isOpen());
     QVERIFY(qobject_cast<SearchAudio*>(shell->ContentFrame.Content()));
@@ -531,17 +533,21 @@ void PlayerPageTest::rowDownloadAndCancel() {
     const platform::DownloadOperationPtr first = track->download;
     QVERIFY(first);
 
-    // The menu's item on the hovered row, while it runs: cancelled and gone from the list.
+    // The hovered row, while it runs: cancelled and gone from the list.
     page->AudioDataGrid_PointerReleased(0);
     page->DowloadFlyoutTracks_Click(-1);
     QCOMPARE(track->DownloadStatus(), platform::BackgroundTransferStatus::Canceled);
     QVERIFY(!Data::Lists::ActiveDownloads().contains(track));
     QVERIFY(!DownloadTrackHelper::requestOperations.contains(first));
 
-    // The next use starts a new download.
+    // The next use starts a new download, which the menu of its row cancels.
     page->DowloadFlyoutTracks_Click(0);
     QCOMPARE(track->DownloadStatus(), platform::BackgroundTransferStatus::Running);
     QVERIFY(track->download && track->download != first);
+    page->AudioDataGrid_RightTapped(0, 0, 0);
+    page->FlyoutDowloadTracks_Click();
+    QCOMPARE(track->DownloadStatus(), platform::BackgroundTransferStatus::Canceled);
+    QVERIFY(!Data::Lists::ActiveDownloads().contains(track));
 
     // A start that fails shows the download notice and leaves the row as it was.
     m_notices.clear();

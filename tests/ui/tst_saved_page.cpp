@@ -50,6 +50,7 @@ private slots:
     void playSelected_data();
     void playSelected();
     void walkSeesConsistentList();
+    void view_data();
     void view();
 
 private:
@@ -351,7 +352,14 @@ void SavedPageTest::walkSeesConsistentList() {
 
 // --- View ---
 
+void SavedPageTest::view_data() {
+    QTest::addColumn<int>("grouping");
+    QTest::newRow("plain") << 0;
+    QTest::newRow("by artist") << 2;
+}
+
 void SavedPageTest::view() {
+    QFETCH(int, grouping);
     const QStringList artists{"Сухие листья", "Neon Harbor", "Low Tide", "Neon Harbor"};
     const QStringList titles{"Осень & зима", "Coastline", "Focus #1", "Midnight Drive"};
     for (int i = 0; i < artists.size(); ++i) {
@@ -359,20 +367,35 @@ void SavedPageTest::view() {
         record->artist = artists.at(i);
         record->title = titles.at(i);
     }
-    SavedPage::SourceNum = 2;
+    SavedPage::SourceNum = grouping;
     m_shell->darkTheme();
     test::ViewHarness views;
     SavedPage* page = m_shell->openInView<SavedPage>(views);
     QVERIFY(page);
     QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (4)"));
-    QCOMPARE(views.find("SourceComboBox")->property("currentIndex").toInt(), 2);
+    QCOMPARE(views.find("SourceComboBox")->property("currentIndex").toInt(), grouping);
     QVERIFY(views.find("SavedRow3"));
     // In selection mode with one row selected.
     page->AudioDataGrid_RightTapped(1, 0, 0);
     page->SelectButton_Click();
     views.settle(300);
     QVERIFY(views.find("AudioCommandBar")->isVisible());
-    views.screenshot(QStringLiteral("saved_page"));
+    views.screenshot(grouping ? QStringLiteral("saved_page") : QStringLiteral("saved_page_plain"));
+
+    // Deleting rows whose delegates are drawn: two selected ones, then one from the menu.
+    page->AudioList_ItemClick(2);
+    QCOMPARE(page->AudioList().SelectedItems().size(), qsizetype(2));
+    page->DeleteTracks_Click();
+    views.settle(100);
+    QCOMPARE(page->AudioList().Items().size(), qsizetype(2));
+    QVERIFY(!views.find("SavedRow2"));
+    page->AudioDataGrid_RightTapped(0, 0, 0);
+    page->DeleteButton_Click();
+    views.settle(100);
+    QCOMPARE(page->AudioList().Items().size(), qsizetype(1));
+    QVERIFY(views.find("SavedRow0"));
+    QVERIFY(!views.find("SavedRow1"));
+    QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (1)"));
     VIEW_VERIFY_NO_WARNINGS();
 }
 

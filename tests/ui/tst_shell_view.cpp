@@ -70,6 +70,14 @@ void ShellViewTest::shellWithStoredAccount() {
     QVERIFY(views.find("MainNotyfi")->isVisible());
     views.screenshot(QStringLiteral("shell"));
 
+    // "Мои аудиозаписи" clears the content frame's history: the back button follows.
+    MainPage* shell = MainPage::rootMainPage();
+    shell->SplitViewTopList_ItemClick(5);
+    QTRY_VERIFY(views.find("BackButton")->isEnabled());
+    shell->SplitViewTopList_ItemClick(0);
+    QVERIFY(!shell->ContentFrame.CanGoBack());
+    QTRY_VERIFY(!views.find("BackButton")->isEnabled());
+
     // A narrow window: the pane closes to the toggle in the header.
     views.window()->resize(420, 700);
     views.settle(300);

@@ -42,7 +42,7 @@ audioSource MyAudioPage::sourceAt(int index) {
 void MyAudioPage::PrepareNavigation(const platform::NavigationEventArgs&) {
     // The own audio page is always the bottom of the content frame's history.
     if (Frame())
-        Frame()->BackStack().clear();
+        Frame()->ClearBackStack();
     frameOf<FriendAudioPage>().reset();
     frameOf<GroupAudioPage>().reset();
     frameOf<PopularPage>().reset();

@@ -14,6 +14,8 @@ Item {
     required property var page
     objectName: "SavedPage"
     readonly property var listState: page.AudioList
+    // What a row shows without a record.
+    readonly property var noTrack: ({ PlaybackStatus: false, title: "", artist: "", duration: "" })
 
     SubListViewView {
         id: audioList
@@ -28,6 +30,8 @@ Item {
             id: row
             required property int index
             required property QtObject track
+            // A row being removed can outlive its record: its bindings read the empty
+            // record then.
             readonly property bool selected: root.listState.selectionRevision >= 0 && root.listState.isSelected(index)
             property color shade: "transparent"
             width: ListView.view ? ListView.view.width : 0
@@ -70,7 +74,7 @@ Item {
                 GlyphIcon {
                     Layout.preferredWidth: 20
                     glyph: "\uE102"
-                    visible: row.track.PlaybackStatus
+                    visible: (row.track ?? root.noTrack).PlaybackStatus
                     color: Universal.accent
                 }
                 ColumnLayout {
@@ -78,14 +82,14 @@ Item {
                     spacing: 2
                     PlainLabel {
                         Layout.fillWidth: true
-                        text: row.track.title
+                        text: (row.track ?? root.noTrack).title
                         font.pixelSize: 15
-                        color: row.track.PlaybackStatus ? Universal.accent : Universal.foreground
+                        color: (row.track ?? root.noTrack).PlaybackStatus ? Universal.accent : Universal.foreground
                         elide: Text.ElideRight
                     }
                     PlainLabel {
                         Layout.fillWidth: true
-                        text: row.track.artist
+                        text: (row.track ?? root.noTrack).artist
                         font.pixelSize: 13
                         opacity: 0.7
                         elide: Text.ElideRight
@@ -94,7 +98,7 @@ Item {
                 PlainLabel {
                     Layout.preferredWidth: 52
                     horizontalAlignment: Text.AlignRight
-                    text: row.track.duration
+                    text: (row.track ?? root.noTrack).duration
                     opacity: 0.7
                 }
             }
@@ -152,7 +156,8 @@ Item {
         width: parent.width
         height: 64
         color: Universal.background
-        opacity: 0
+        // Visible at rest: after a failed or empty load, which fades nothing in, the
+        // header's controls are still the way to another source or grouping.
         RowLayout {
             anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
             spacing: 8

@@ -7,6 +7,8 @@
 #include "platform/MessageDialog.h"
 #include "service/UserData.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <exception>
@@ -63,6 +65,17 @@ void AuthPage::Loadeded() {
 }
 
 void AuthPage::NavMain() {
+    QFuture<void> loading = SDK::UserData::AccountLoad();
+    if (!loading.isFinished()) {
+        splog.setVisibility(platform::Visibility::Collapsed);
+        ring.setIsActive(true);
+        QPointer<AuthPage> self(this);
+        loading.then(QCoreApplication::instance(), [self] {
+            if (self)
+                self->accountLoaded();
+        });
+        return;
+    }
     if (!accountHeld())
         return;
     splog.setVisibility(platform::Visibility::Collapsed);
@@ -75,6 +88,21 @@ void AuthPage::NavMain() {
         if (platform::Frame* frame = Frame())
             frame->Navigate<MainPage>();
     });
+}
+
+void AuthPage::accountLoaded() {
+    if (accountHeld()) {
+        NavMain();
+        return;
+    }
+    // No account, or the keyring stayed shut: the form, with the entry left as it is.
+    ring.setIsActive(false);
+    splog.setVisibility(platform::Visibility::Visible);
+}
+
+void AuthPage::setSigningIn(bool value) {
+    m_signingIn = value;
+    emit signingInChanged();
 }
 
 QString AuthPage::TokenRequestAddress() const {
@@ -92,6 +120,9 @@ QString AuthPage::TokenRequestAddress() const {
 }
 
 void AuthPage::StartEnterButtonClick() {
+    if (m_signingIn)
+        return;
+    setSigningIn(true);
     // Every failure, of the request or of the reading, ends the click without a word.
     try {
         const platform::OptionalText reply = HttpClient::Get(TokenRequestAddress());
@@ -99,6 +130,9 @@ void AuthPage::StartEnterButtonClick() {
             jsonDataParse(*reply);
     } catch (const std::exception&) {
     }
+    // A granted sign-in stays under way until the shell is shown.
+    if (!ring.IsActive())
+        setSigningIn(false);
 }
 
 std::optional<AuthPage::ReplyDictionary> AuthPage::ReadReply(const QString& jsonString) {
@@ -126,7 +160,10 @@ void AuthPage::jsonDataParse(const QString& jsonString) {
             showMessage(captchaText);
             if (!reply.contains(QStringLiteral("captcha_img")))
                 return;
-            const QUrl picture(reply.value(QStringLiteral("captcha_img")), QUrl::StrictMode);
+            // The server writes '/' in its strings as "\/", which no address parse accepts.
+            const QString address = reply.value(QStringLiteral("captcha_img"))
+                                        .replace(QStringLiteral("\\/"), QStringLiteral("/"));
+            const QUrl picture(address, QUrl::StrictMode);
             if (!picture.isValid() || picture.isRelative())
                 return;
             captchaImage.setSource(picture);
@@ -151,9 +188,13 @@ void AuthPage::jsonDataParse(const QString& jsonString) {
             return;
         SDK::UserData::setUserId(reply.value(QStringLiteral("user_id")));
         ring.setIsActive(true);
-        SDK::UserData::UserDataLocalSave();
-        if (platform::Frame* frame = Frame())
-            frame->Navigate<MainPage>();
+        // The shell follows once the keyring has the account, which may first wait for
+        // the person to unlock it.
+        QPointer<AuthPage> self(this);
+        SDK::UserData::UserDataLocalSave().then(QCoreApplication::instance(), [self] {
+            if (self)
+                self->showShell();
+        });
         return;
     }
     showMessage(errorText);

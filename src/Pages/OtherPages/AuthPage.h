@@ -23,6 +23,9 @@ class AuthPage : public platform::Page {
     Q_PROPERTY(platform::PasswordBox* pasPasswordBox READ passwordElement CONSTANT)
     Q_PROPERTY(platform::ImageState* captchaImage READ captchaImageElement CONSTANT)
     Q_PROPERTY(platform::TextBlock* captchaTextBox READ captchaTextElement CONSTANT)
+    // A sign-in is under way (the grant, then the account being stored): the form takes
+    // no second one.
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
 
 public:
     AuthPage();
@@ -41,9 +44,13 @@ public:
 
     void Loadeded();
     // With an account stored: collapses the form and shows the shell 300 ms later.
+    // While the launch still waits for the keyring, the form stays collapsed and the
+    // ring turns until the account is known.
     void NavMain();
-    // The password grant; returns once the reply has been read and acted on.
+    // The password grant; returns once the reply has been read and acted on (the shell
+    // follows once the account is stored). Ignored while a sign-in is under way.
     Q_INVOKABLE void StartEnterButtonClick();
+    bool signingIn() const { return m_signingIn; }
     void jsonDataParse(const QString& jsonString);
     void NavigateNext(platform::WebView* sender, platform::WebViewNavigationStartingEventArgs& args);
     void NavCompleted(platform::WebView* sender, const platform::WebViewNavigationCompletedEventArgs& args);
@@ -63,9 +70,15 @@ public:
     static inline const QString captchaText = QStringLiteral("Для входа потребуется ввести каптчу.");
     static inline const QString errorText = QStringLiteral("Ошибка входа");
 
+signals:
+    void signingInChanged();
+
 private:
     // Starts the ring and shows the shell in this page's frame.
     void showShell();
+    void setSigningIn(bool value);
+    // The stored account is known: hand over, or show the form.
+    void accountLoaded();
 
     platform::UIElement* splogElement() { return &splog; }
     AuthWebView* validationControl() { return &webView; }
@@ -74,6 +87,8 @@ private:
     platform::PasswordBox* passwordElement() { return &pasPasswordBox; }
     platform::ImageState* captchaImageElement() { return &captchaImage; }
     platform::TextBlock* captchaTextElement() { return &captchaTextBox; }
+
+    bool m_signingIn = false;
 };
 
 } // namespace Zandole

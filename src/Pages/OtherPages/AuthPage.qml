@@ -53,7 +53,7 @@ Item {
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             onTextChanged: root.page.pasPasswordBox.setPassword(text)
-            onAccepted: root.captchaShown ? captchaAnswer.forceActiveFocus() : signIn.clicked()
+            onAccepted: root.captchaShown ? captchaAnswer.forceActiveFocus() : root.page.StartEnterButtonClick()
         }
         Image {
             objectName: "captchaImage"
@@ -74,7 +74,7 @@ Item {
             text: root.page.captchaTextBox.text
             inputMethodHints: Qt.ImhNoPredictiveText
             onTextEdited: root.page.captchaTextBox.text = text
-            onAccepted: signIn.clicked()
+            onAccepted: root.page.StartEnterButtonClick()
         }
         PlainButton {
             id: signIn
@@ -83,6 +83,7 @@ Item {
             Layout.topMargin: 4
             text: "Войти"
             highlighted: true
+            enabled: !root.page.signingIn
             onClicked: root.page.StartEnterButtonClick()
         }
         PolicyControlView {
