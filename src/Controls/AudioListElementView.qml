@@ -91,6 +91,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     PlainText {
+                        objectName: "RowTitle"
                         Layout.fillWidth: true
                         text: (row.track ?? root.noTrack).title
                         font.pixelSize: 15
@@ -98,6 +99,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     PlainText {
+                        objectName: "RowArtist"
                         Layout.fillWidth: true
                         text: ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
                               ? ValueConverters.convert("PercentToDownloadProgressConverter", (row.track ?? root.noTrack).Percent) + "  " + (row.track ?? root.noTrack).BytesDownload

@@ -56,8 +56,8 @@ private:
     int closeApplication();
     // Opens the row menu of a track list's row and taps one of its items.
     bool rowMenu(const QString& row, const QString& item) {
-        return app->click(row, 0, "right") && app->waitFor([&] { return app->exists(item); }, kWait) &&
-               app->click(item);
+        return app->waitFor([&] { return app->click(row, 0, "right"); }, kWait) &&
+               app->waitFor([&] { return app->exists(item); }, kWait) && app->click(item);
     }
     // The titles the visible track list shows, in order.
     QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
@@ -195,7 +195,8 @@ void EndToEndTest::signInAsListener() {
 
 void EndToEndTest::playFromOwnAudio() {
     const QList<sandbox::Track> tracks = service->userTracks();
-    QVERIFY(app->click("AudioRow1"));
+    // A row can be made afresh while the list settles; the click waits for it drawn.
+    WAIT_FOR(app->click("AudioRow1"), "a click on the second row");
     // The mini player shows the track, and its position moves.
     WAIT_FOR(text("TrackTitle") == tracks[1].title, "the mini player's title");
     WAIT_FOR(app->property("TimeLine", "value").toDouble() > 0.5, "the position moving");
@@ -339,7 +340,7 @@ void EndToEndTest::lastFmConnectAndScrobble() {
     QVERIFY(openMenu(OwnAudio));
     const QString row = QStringLiteral("AudioRow%1").arg(service->userTracks().size() - 1);
     WAIT_FOR(app->exists("MyAudioPage") && app->exists(row), "the own audio page");
-    QVERIFY(app->click(row));
+    WAIT_FOR(app->click(row), "a click on the last row");
     WAIT_FOR(text("TrackTitle") == played.title, "the last track playing");
     auto scrobbled = [&] {
         for (const sandbox::Scrobble& scrobble : service->scrobbles())
@@ -353,7 +354,7 @@ void EndToEndTest::lastFmConnectAndScrobble() {
 void EndToEndTest::mediaControlsOnTheBus() {
     const QList<sandbox::Track> tracks = service->userTracks();
     auto playerctl = [&](const QStringList& arguments) { return desktop->run("playerctl", QStringList{"-p", "zandole"} + arguments); };
-    QVERIFY(app->click("AudioRow0"));
+    WAIT_FOR(app->click("AudioRow0"), "a click on the first row");
     WAIT_FOR(playerctl({"status"}) == "Playing" && playerctl({"metadata", "xesam:title"}) == tracks.first().title,
              "the tapped track playing, as the bus says");
     QVERIFY(playerctl({"pause"}).isEmpty());

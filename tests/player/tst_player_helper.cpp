@@ -78,10 +78,12 @@ private:
     void startPaused(const AudioTrackList& list, int index);
 
     std::unique_ptr<test::TestEnvironment> m_env;
-    std::unique_ptr<test::TestHttpServer> m_server;
-    QTemporaryDir m_files;
+    // What the server's handler reads, declared before the server so that they outlive
+    // it: the player may still be reading a stream when the test object goes.
     QByteArray m_tone;
     std::atomic<int> m_delayMs{0};
+    std::unique_ptr<test::TestHttpServer> m_server;
+    QTemporaryDir m_files;
     QStringList m_notices;
 };
 

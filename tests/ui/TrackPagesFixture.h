@@ -33,6 +33,32 @@ inline QStringList aidsOf(const SDK::Data::AudioTrackList& tracks) {
     return aids;
 }
 
+// Spies on loadFinished of the next track list page that a navigation of `frame`
+// shows, from before that page starts its load: a load whose work has ended by the
+// time its continuation is attached finishes within the navigation itself.
+class NextLoadSpy {
+public:
+    explicit NextLoadSpy(platform::Frame& frame) {
+        m_connection = QObject::connect(&frame, &platform::Frame::ContentChanged, [this, &frame] {
+            if (auto* page = qobject_cast<Zandole::TrackListPage*>(frame.Content())) {
+                QObject::disconnect(m_connection);
+                m_spy = std::make_unique<QSignalSpy>(page, &Zandole::TrackListPage::loadFinished);
+            }
+        });
+    }
+    ~NextLoadSpy() { QObject::disconnect(m_connection); }
+    NextLoadSpy(const NextLoadSpy&) = delete;
+    NextLoadSpy& operator=(const NextLoadSpy&) = delete;
+
+    // The load has finished, or does within `ms`.
+    bool finished(int ms = 10000) { return m_spy && (!m_spy->isEmpty() || m_spy->wait(ms)); }
+    bool finishedAlready() const { return m_spy && !m_spy->isEmpty(); }
+
+private:
+    QMetaObject::Connection m_connection;
+    std::unique_ptr<QSignalSpy> m_spy;
+};
+
 class TrackPagesFixture {
 public:
     explicit TrackPagesFixture(sandbox::Sandbox& service) : m_service(service) {}

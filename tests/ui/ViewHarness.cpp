@@ -136,9 +136,13 @@ QQuickItem* ViewHarness::find(const QString& objectName) const {
     QQuickItem* root = m_root ? m_root.data() : (m_window ? m_window->contentItem() : nullptr);
     if (!root)
         return nullptr;
-    if (root->objectName() == objectName)
-        return root;
     // Visual children first (delegates, views made by frames), then object children.
+    if (QQuickItem* item = below(root, objectName))
+        return item;
+    return root->findChild<QQuickItem*>(objectName);
+}
+
+QQuickItem* ViewHarness::below(QQuickItem* root, const QString& objectName) {
     QList<QQuickItem*> pending{root};
     while (!pending.isEmpty()) {
         QQuickItem* item = pending.takeFirst();
@@ -146,7 +150,18 @@ QQuickItem* ViewHarness::find(const QString& objectName) const {
             return item;
         pending.append(item->childItems());
     }
-    return root->findChild<QQuickItem*>(objectName);
+    return nullptr;
+}
+
+bool ViewHarness::click(const QString& objectName, Qt::MouseButton button) {
+    QQuickItem* item = find(objectName);
+    if (!item || !item->isVisible()) {
+        qWarning().noquote() << objectName << "is not there to click";
+        return false;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, button, {}, centre.toPoint());
+    return true;
 }
 
 QString ViewHarness::textOf(const QString& objectName) const {

@@ -32,6 +32,11 @@ public:
     QQuickItem* find(const QString& objectName) const;
     // The text property of the named item; fails the test when there is no such item.
     QString textOf(const QString& objectName) const;
+    // The first item named `objectName` below `root` (visual children first), or null.
+    static QQuickItem* below(QQuickItem* root, const QString& objectName);
+    // A click with the pointer at the middle of the named item; false (with a warning)
+    // when the item is missing or hidden.
+    [[nodiscard]] bool click(const QString& objectName, Qt::MouseButton button = Qt::LeftButton);
 
     // Lets the scene settle (events, bindings, a frame rendered).
     void settle(int ms = 100);

@@ -259,7 +259,7 @@ void AuthPageTest::captchaAnswerAddsItsKeysAndSignsIn() {
     QVERIFY(!page->captchaImage.isVisible());
     signIn(sandbox::logins::kCaptcha, sandbox::logins::kPassword);
 
-    QCOMPARE(platform::DialogHost::instance().content(), AuthPage::captchaText);
+    QCOMPARE(platform::DialogHost::instance().content(), QStringLiteral("Для входа потребуется ввести каптчу."));
     QVERIFY(page->captchaImage.isVisible());
     const QUrl picture = page->captchaImage.Source();
     QCOMPARE(picture.toString(QUrl::RemoveQuery), m_service->baseUrl() + "/captcha.png");
@@ -351,14 +351,14 @@ void AuthPageTest::incompleteReplies_data() {
     QTest::addColumn<bool>("tokenHeld");
 
     QTest::newRow("captcha without picture")
-        << R"({"error":"need_captcha","captcha_sid":"77"})" << AuthPage::captchaText << false << false
+        << R"({"error":"need_captcha","captcha_sid":"77"})" << QStringLiteral("Для входа потребуется ввести каптчу.") << false << false
         << false << false;
     QTest::newRow("captcha without identifier")
-        << R"({"error":"need_captcha","captcha_img":"http://127.0.0.1:9/c.png"})" << AuthPage::captchaText
+        << R"({"error":"need_captcha","captcha_img":"http://127.0.0.1:9/c.png"})" << QStringLiteral("Для входа потребуется ввести каптчу.")
         << true << false << false << false;
     QTest::newRow("captcha address that is no URI")
         << R"({"error":"need_captcha","captcha_sid":"77","captcha_img":"http://bad host/c.png"})"
-        << AuthPage::captchaText << false << false << false << false;
+        << QStringLiteral("Для входа потребуется ввести каптчу.") << false << false << false << false;
     QTest::newRow("validation without address")
         << R"({"error":"need_validation"})" << QString() << false << false << false << false;
     QTest::newRow("error without description")

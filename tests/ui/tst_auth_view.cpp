@@ -86,7 +86,7 @@ void AuthViewTest::signInWithCaptchaThroughTheForm() {
     views.screenshot("auth_form_" + suffix);
 
     click(views, "SignInButton");
-    QCOMPARE(views.textOf("MessageDialogText"), AuthPage::captchaText);
+    QCOMPARE(views.textOf("MessageDialogText"), QStringLiteral("Для входа потребуется ввести каптчу."));
     QQuickItem* picture = views.find("captchaImage");
     QVERIFY(picture->isVisible());
     QTRY_COMPARE(picture->property("status").toInt(), 1); // Image.Ready: loaded from the sandbox

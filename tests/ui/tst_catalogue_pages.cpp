@@ -236,7 +236,7 @@ void CataloguePagesTest::failedOrEmptyLoad() {
         QVERIFY(test::TrackPagesFixture::emitted(finished));
     }
     QVERIFY(page);
-    QCOMPARE(page->ProbablyText.Text(), fails ? Constants::errorViewString : Constants::emptyViewString);
+    QCOMPARE(page->ProbablyText.Text(), fails ? QStringLiteral("Упс... Что-то пошло не так!") : QStringLiteral("Нет аудизаписей для отображения."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
     QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (0)"));

@@ -30,6 +30,8 @@ private slots:
     void convertBack_data();
     void convertBack();
     void everyGlyphHasAnIcon();
+    void stateGlyphIcons_data();
+    void stateGlyphIcons();
 
 private:
     ValueConvertersSingleton converters;
@@ -193,6 +195,29 @@ void ConvertersTest::everyGlyphHasAnIcon() {
     for (const char* extra : {"menu", "search", "settings", "arrow_back", "close", "skip_next", "skip_previous",
                               "shuffle", "repeat_one", "volume_up", "queue_music", "check_box", "delete"})
         QVERIFY2(metrics.horizontalAdvance(QString::fromLatin1(extra)) <= 24.5, extra);
+}
+
+// The glyphs that tell a state apart draw the icon of that state, not just some icon.
+void ConvertersTest::stateGlyphIcons_data() {
+    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("not playing") << QString(QChar(0xE102)) << "play_arrow";
+    QTest::newRow("playing") << QString(QChar(0xE103)) << "pause";
+    QTest::newRow("own track") << QString(QChar(0xE0E7)) << "person";
+    QTest::newRow("can be added") << QString(QChar(0xE109)) << "add";
+    QTest::newRow("added") << QString(QChar(0xE10B)) << "check";
+    QTest::newRow("in the own list") << QString(QChar(0xE108)) << "remove";
+    QTest::newRow("can be downloaded") << QString(QChar(0xE118)) << "file_download";
+    QTest::newRow("downloading") << QString(QChar(0xE10A)) << "close";
+    QTest::newRow("success notice") << QString(QChar(0xE783)) << "info";
+    QTest::newRow("error notice") << QString(QChar(0xEA39)) << "error";
+    QTest::newRow("list file notice") << QString(QChar(0xE25B)) << "warning";
+}
+
+void ConvertersTest::stateGlyphIcons() {
+    QFETCH(QString, glyph);
+    QFETCH(QString, icon);
+    QCOMPARE(Zandole::Glyphs().icon(glyph), icon);
 }
 
 QTEST_MAIN(ConvertersTest)

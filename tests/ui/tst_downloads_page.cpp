@@ -261,6 +261,8 @@ void DownloadsPageTest::view() {
     MainPage* shell = test::launchShell(app, views);
     QVERIFY(shell);
     QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
+    // The pane's downloads entry is there only while a download runs.
+    QVERIFY(!views.find("DownloadsListView")->isVisible());
 
     const struct {
         const char* title;
@@ -278,7 +280,9 @@ void DownloadsPageTest::view() {
         track->setBytesDownload(QString::fromUtf8(row.bytes));
         running().append(track);
     }
-    shell->DownloadsListView_ItemClick();
+    QTRY_VERIFY(views.find("DownloadsListView")->isVisible());
+    QCOMPARE(views.textOf("ActiveDownloadIterator"), QStringLiteral("3"));
+    QVERIFY(views.click("DownloadsListView"));
     QTRY_VERIFY(qobject_cast<DownloadsPage*>(shell->ContentFrame.Content()));
     views.settle(300);
 
@@ -309,6 +313,7 @@ void DownloadsPageTest::view() {
     QCOMPARE(views.textOf("TitleDownloadCount"), noDownloads);
     QVERIFY(!views.find("CancleDownloadsButton")->isVisible());
     QVERIFY(!views.find("DownloadsItemTemplate0"));
+    QVERIFY(!views.find("DownloadsListView")->isVisible());
     VIEW_VERIFY_NO_WARNINGS();
 }
 

@@ -466,7 +466,7 @@ void ListPagesTest::sources() {
     QCOMPARE(page->MyAudioList().AudioList.isGrouped(), grouped);
     QCOMPARE(page->AlbumList.IsEnabled(), !grouped);
     QVERIFY(!page->progressRing.IsActive());
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (%1)").arg(page->audioList->AudioTracks().count()));
     QVERIFY(page->audioList->AudioTracks().count() > 0);
     if (grouped) {
         // Groups stand together, in the order of their first post.
@@ -514,6 +514,8 @@ void ListPagesTest::backRestoresWithoutRequest() {
     other.AudioList.setItemsSource(&otherTracks);
     other.SetPlayList(playing);
     QTRY_COMPARE(currentTrackId(), *playing->aid);
+    // The restored list marks the playing track once the player has opened it.
+    QTRY_VERIFY(MediaPlayerHelper::CurrentState() != platform::MediaPlayerState::Closed);
     auto download = std::make_shared<SDK::Data::AudioTracks>();
     download->url = shownBefore.at(1)->url;
     download->aid = shownBefore.at(1)->aid;
@@ -656,7 +658,7 @@ void ListPagesTest::laterLoadWins() {
         return n;
     }();
     QCOMPARE(wallTracks, 1);
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (%1)").arg(page->audioList->AudioTracks().count()));
 }
 
 void ListPagesTest::missingAlbumRecordLoadsAll() {

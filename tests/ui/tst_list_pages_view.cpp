@@ -12,6 +12,7 @@
 #include "Pages/AudioPages/SearchAudio.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "SandboxSignIn.h"
+#include "TrackPagesFixture.h"
 #include "TestEnvironment.h"
 #include "TrackPagesFixture.h"
 #include "ViewHarness.h"
@@ -88,8 +89,14 @@ void ListPagesViewTest::ownAudioWithPlayingTrack() {
     QTRY_COMPARE(views.textOf("UserName").isEmpty(), false);
     // The sign-in page ran, so no re-sign-in dialog covers the list.
     QCOMPARE(platform::DialogHost::instance().count(), 0);
-    QCOMPARE(views.textOf("ShuffleText"), TrackListPage::shuffleText(page->audioList->AudioTracks().count()));
-    QVERIFY(views.find("AudioRow0"));
+    QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (%1)").arg(page->audioList->AudioTracks().count()));
+    // A row shows its record's title over its artist.
+    QQuickItem* firstRow = views.find("AudioRow0");
+    QVERIFY(firstRow);
+    const SDK::Data::AudioTracksPtr first = page->audioList->AudioTracks().at(0);
+    QCOMPARE(views.below(firstRow, "RowTitle")->property("text").toString(), *first->title);
+    QCOMPARE(views.below(firstRow, "RowArtist")->property("text").toString(), *first->artist);
+    QVERIFY(*first->title != *first->artist);
 
     // A tap on the second row plays it; the mini player shows it.
     page->MyAudioList().AudioList_ItemClick(1);
@@ -101,13 +108,42 @@ void ListPagesViewTest::ownAudioWithPlayingTrack() {
     views.settle(600);
     views.screenshot(QStringLiteral("own_audio_playing"));
 
-    // The grouped bookmarks, scrolled; forward and back keeps list and position.
-    QSignalSpy finished(page, &TrackListPage::loadFinished);
-    page->SourceList.setSelectedIndex(1);
-    QVERIFY(finished.wait(10000));
-    views.settle(300);
+    // Scrolled down past the header's height, the header leaves over the top; scrolled
+    // back up, it comes back. (A short window, so that the own list scrolls.)
     auto* list = qobject_cast<QQuickItem*>(views.find("AudioList"));
     QVERIFY(list);
+    QQuickItem* header = views.find("HeaderPanel");
+    QVERIFY(header);
+    views.window()->resize(1100, 420);
+    QTRY_VERIFY(list->property("contentHeight").toDouble() > list->height() + 150);
+    QCOMPARE(header->y(), 0.0);
+    const double top = list->property("contentY").toDouble();
+    auto headerAtRest = [page] {
+        return page->HideHeaderStoryboard.GetCurrentState() != platform::ClockState::Active &&
+               page->ShowHeaderStoryboard.GetCurrentState() != platform::ClockState::Active;
+    };
+    for (int step = 5; step <= 8; ++step)
+        list->setProperty("contentY", top + 20 * step);
+    QTRY_VERIFY(headerAtRest());
+    QTRY_COMPARE(header->y(), -header->height());
+    for (int step = 7; step >= 0; --step)
+        list->setProperty("contentY", top + 20 * step);
+    QTRY_VERIFY(headerAtRest());
+    QTRY_COMPARE(header->y(), 0.0);
+    views.window()->resize(1100, 720);
+
+    // The grouped bookmarks, chosen in the source pane with the pointer: that source is
+    // the highlighted one. Forward and back keeps list and position.
+    QSignalSpy finished(page, &TrackListPage::loadFinished);
+    QVERIFY(views.click("SourceButton"));
+    QQuickItem* pane = views.find("ContentSplit");
+    QTRY_COMPARE(pane->x() + pane->width(), views.find("MyAudioPage")->width());
+    QVERIFY(views.click("SourceEntry1"));
+    QVERIFY(test::TrackPagesFixture::emitted(finished));
+    QTRY_VERIFY(!pane->isVisible());
+    QVERIFY(views.find("SourceEntry1")->property("highlighted").toBool());
+    QVERIFY(!views.find("SourceEntry0")->property("highlighted").toBool());
+    views.settle(300);
     list->setProperty("contentY", 40.0);
     views.settle(300);
     const double offset = list->property("contentY").toDouble();

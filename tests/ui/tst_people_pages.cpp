@@ -10,6 +10,7 @@
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
+#include "TrackPagesFixture.h"
 #include "platform/ApplicationData.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageDialog.h"
@@ -140,15 +141,13 @@ void PeoplePagesTest::pointRestAt(const QString& base) {
 }
 
 OwnerAudioPage* PeoplePagesTest::openAudioPage(const QString& kind) {
+    test::NextLoadSpy load(frame());
     if (kind == QLatin1String("friend"))
         frame().Navigate<FriendAudioPage>(QVariant::fromValue(boris));
     else
         frame().Navigate<GroupAudioPage>(QVariant::fromValue(synthwave));
     auto* page = qobject_cast<OwnerAudioPage*>(frame().Content());
-    if (!page)
-        return nullptr;
-    QSignalSpy finished(page, &TrackListPage::loadFinished);
-    if (!finished.wait(5000))
+    if (!page || !load.finished())
         return nullptr;
     return page;
 }
@@ -253,15 +252,15 @@ void PeoplePagesTest::emptyAndFailedLists_data() {
 
     const QByteArray empty = "<?xml version=\"1.0\" encoding=\"utf-8\"?><response list=\"true\"></response>";
     const QByteArray html = "<html><body>Bad gateway";
-    const QString friendsError = FriendsPage::loadErrorText;
-    QTest::newRow("friends, no answer") << false << QByteArray("down") << friendsError;
-    QTest::newRow("friends, not XML") << false << html << friendsError;
-    QTest::newRow("friends, none") << false << empty << FriendsPage::noFriendsText;
-    QTest::newRow("friends, refused") << false << QByteArray("token") << FriendsPage::noFriendsText;
-    QTest::newRow("groups, no answer") << true << QByteArray("down") << GroupsPage::loadErrorText;
-    QTest::newRow("groups, not XML") << true << html << GroupsPage::loadErrorText;
-    QTest::newRow("groups, none") << true << empty << GroupsPage::noGroupsText;
-    QTest::newRow("groups, refused") << true << QByteArray("token") << GroupsPage::loadErrorText;
+    const QString loadError = QStringLiteral("Произошла ошибка загрузки данных. Проверьте подключение к интернету.");
+    QTest::newRow("friends, no answer") << false << QByteArray("down") << loadError;
+    QTest::newRow("friends, not XML") << false << html << loadError;
+    QTest::newRow("friends, none") << false << empty << QStringLiteral("У вас нет друзей.");
+    QTest::newRow("friends, refused") << false << QByteArray("token") << QStringLiteral("У вас нет друзей.");
+    QTest::newRow("groups, no answer") << true << QByteArray("down") << loadError;
+    QTest::newRow("groups, not XML") << true << html << loadError;
+    QTest::newRow("groups, none") << true << empty << QStringLiteral("Вы не состоите ни в одой из групп.");
+    QTest::newRow("groups, refused") << true << QByteArray("token") << loadError;
 }
 
 void PeoplePagesTest::emptyAndFailedLists() {
@@ -295,7 +294,7 @@ void PeoplePagesTest::emptyAndFailedLists() {
     // Nothing to tap: the page stays.
     if (auto* friendsPage = qobject_cast<FriendsPage*>(page)) {
         QVERIFY(!friendsPage->navigationRoot);
-        QCOMPARE(friendsPage->_friends.has_value(), text == FriendsPage::noFriendsText);
+        QCOMPARE(friendsPage->_friends.has_value(), text == QStringLiteral("У вас нет друзей."));
         friendsPage->FriendsList_ItemClick(0);
     } else {
         QCOMPARE(static_cast<GroupsPage*>(page)->groupsCollection.rowCount(), 0);
@@ -323,6 +322,7 @@ void PeoplePagesTest::tapOpensAudioPage() {
     QFETCH(QString, title);
     QFETCH(int, menu);
 
+    test::NextLoadSpy load(frame());
     if (groups) {
         frame().Navigate<GroupsPage>();
         auto* page = shown<GroupsPage>();
@@ -342,8 +342,7 @@ void PeoplePagesTest::tapOpensAudioPage() {
     QCOMPARE(m_shell->ViewModel.Num(), menu);
 
     auto* audioPage = shown<OwnerAudioPage>();
-    QSignalSpy finished(audioPage, &TrackListPage::loadFinished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(load.finished());
     QCOMPARE(audioPage->MyAudioList().AudioList.count(), ownTracks(m_service, owner));
     const auto albums = queriesOf(m_service.requests(), QStringLiteral("audio.getAlbums"));
     const auto tracks = queriesOf(m_service.requests(), QStringLiteral("audio.get"));
@@ -422,7 +421,7 @@ void PeoplePagesTest::audioSources() {
     QVERIFY(!page->ProbablyViewInform.isVisible());
     const int expected = grouped ? 3 : ownTracks(m_service, owner, album);
     QCOMPARE(list.count(), expected);
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(expected));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (%1)").arg(expected));
     if (grouped) {
         // Grouped by post: the tracks of one post stand together.
         QVERIFY(!list.itemAt(0)->post->isEmpty());
@@ -493,21 +492,22 @@ void PeoplePagesTest::staleLoadDropped() {
     SubListView& list = page->MyAudioList().AudioList;
     QCOMPARE(list.isGrouped(), grouped);
     QCOMPARE(list.count(), grouped ? 3 : ownTracks(m_service, owner, album));
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(list.count()));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (%1)").arg(list.count()));
     QCOMPARE(page->SourceButton.Text(), button);
     QVERIFY(!page->progressRing.IsActive());
 }
 
 void PeoplePagesTest::networkDown() {
     pointRestAt(QStringLiteral("http://127.0.0.1:1"));
+    test::NextLoadSpy load(frame());
     frame().Navigate<FriendAudioPage>(QVariant::fromValue(boris));
     auto* page = shown<FriendAudioPage>();
+    QVERIFY(load.finished());
     QSignalSpy finished(page, &TrackListPage::loadFinished);
-    QVERIFY(finished.wait(5000));
-    QCOMPARE(page->ProbablyText.Text(), Constants::errorViewString);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("Упс... Что-то пошло не так!"));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
-    QCOMPARE(page->ShuffleText.Text(), TrackListPage::shuffleText(0));
+    QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (0)"));
     // A failed load begins the header too.
     QCOMPARE(page->HeaderStoryboard.GetCurrentState(), platform::ClockState::Active);
     QVERIFY(!page->AlbumList.ItemsSource().isValid());
@@ -519,7 +519,7 @@ void PeoplePagesTest::networkDown() {
         finished.clear();
         runSteps(page, {step});
         QCOMPARE(finished.size(), 1);
-        QCOMPARE(page->ProbablyText.Text(), Constants::errorViewString);
+        QCOMPARE(page->ProbablyText.Text(), QStringLiteral("Упс... Что-то пошло не так!"));
     }
     QCOMPARE(page->SourceButton.Text(), QStringLiteral("аудиозаписи, все"));
     QCOMPARE(page->source, audioSource::audio);
@@ -570,6 +570,7 @@ void PeoplePagesTest::backToListPageWithoutRequest_data() {
 void PeoplePagesTest::backToListPageWithoutRequest() {
     QFETCH(bool, groups);
     ListPage* left = nullptr;
+    test::NextLoadSpy load(frame());
     if (groups) {
         frame().Navigate<GroupsPage>();
         auto* page = shown<GroupsPage>();
@@ -585,8 +586,7 @@ void PeoplePagesTest::backToListPageWithoutRequest() {
     }
     auto* audioPage = shown<OwnerAudioPage>();
     QVERIFY(audioPage);
-    QSignalSpy finished(audioPage, &TrackListPage::loadFinished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(load.finished());
     m_service.clearRequests();
 
     frame().GoBack();

@@ -135,6 +135,14 @@ void PeopleViewsTest::peoplePage() {
     }
     m_views->settle(400);
     m_views->screenshot(groups ? QStringLiteral("groups_page") : QStringLiteral("friends_page"));
+
+    // A click on the second tile opens the audio page of the one it shows.
+    const QString second = m_views->find(prefix + "1")->property("name").toString();
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != m_views->find(prefix + "0")->property("name").toString());
+    QVERIFY(m_views->click(prefix + "1"));
+    QTRY_VERIFY(qobject_cast<OwnerAudioPage*>(m_shell->ContentFrame.Content()));
+    QCOMPARE(m_shell->ViewModel.Title(), second.toUpper());
     VIEW_VERIFY_NO_WARNINGS();
 }
 

@@ -163,8 +163,11 @@ AudioTrackList PlayerPageTest::catalogueTracks(int count) const {
     return tracks;
 }
 
-// A playlist at `index`, paused, with the now-playing update for it done.
+// A playlist at `index`, paused, with the now-playing update for it done. The player is
+// closed first: the last case may have left the same track open, and its state would
+// answer the waits below before this list's item has been opened.
 void PlayerPageTest::openPlayer(const AudioTrackList& tracks, int index) {
+    closePlayer();
     Data::Lists::PlayList().assign(tracks);
     MediaPlayerHelper::InitializationPlayer();
     MediaPlayerHelper::SetPlayList(tracks);

@@ -26,17 +26,9 @@ using SDK::Data::AudioTrackList;
 
 namespace {
 
-// The first item named `name` below `root`, visual children first.
-QQuickItem* below(QQuickItem* root, const QString& name) {
-    QList<QQuickItem*> pending{root};
-    while (!pending.isEmpty()) {
-        QQuickItem* item = pending.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        pending.append(item->childItems());
-    }
-    return nullptr;
-}
+using test::ViewHarness;
+
+QQuickItem* below(QQuickItem* root, const QString& name) { return ViewHarness::below(root, name); }
 
 // A vertical drag with the pointer from `from`, in steps.
 void drag(QQuickWindow* window, QPoint from, int distance, int steps = 12) {
@@ -110,6 +102,11 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     views.settle(600);
     views.screenshot(QStringLiteral("player_page"));
 
+    // The playlist toggle shows what it does: open the playlist at rest, close it raised.
+    QQuickItem* toggleIcon = below(view, QStringLiteral("OpenPlayList_Icon"));
+    QVERIFY(toggleIcon);
+    QCOMPARE(toggleIcon->property("text").toString(), QStringLiteral("queue_music"));
+
     // Up from the compact part: with no target yet the drag moves nothing, its end
     // raises and pins the panel.
     const double raised = -(panel->height() - page->compactPanelHeight);
@@ -118,6 +115,7 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     QTRY_VERIFY(page->BooleanShow);
     QVERIFY(page->BooleanSizeChanged);
     QTRY_COMPARE(panel->property("offset").toDouble(), raised);
+    QCOMPARE(toggleIcon->property("text").toString(), QStringLiteral("expand_more"));
     QQuickItem* list = below(view, QStringLiteral("AudioList"));
     QVERIFY(list);
     QTRY_VERIFY(below(list, QStringLiteral("PlaylistRow2")));

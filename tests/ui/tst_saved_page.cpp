@@ -128,7 +128,7 @@ void SavedPageTest::nothingStored() {
     SavedPage* page = openSaved();
     QVERIFY(page);
     QCOMPARE(page->AudioList().count(), 0);
-    QCOMPARE(page->ProbablyText.Text(), Strings::Constants::emptyViewString);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("Нет аудизаписей для отображения."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
     QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (0)"));
@@ -332,11 +332,11 @@ void SavedPageTest::walkSeesConsistentList() {
     Data::Lists::LocalTracks().assign(records);
 
     for (int round = 0; round < 3; ++round) {
+        test::NextLoadSpy load(m_shell->shell->ContentFrame);
         m_shell->shell->ContentFrame.Navigate<SavedPage>();
         SavedPage* page = m_shell->shown<SavedPage>();
         QVERIFY(page);
-        QSignalSpy finished(page, &TrackListPage::loadFinished);
-        while (finished.isEmpty()) {
+        while (!load.finishedAlready()) {
             Data::Lists::LocalTracks().append(record());
             Data::Lists::LocalTracks().removeOne(Data::Lists::LocalTracks().snapshot().first());
             QCoreApplication::processEvents();
@@ -396,6 +396,20 @@ void SavedPageTest::view() {
     QVERIFY(views.find("SavedRow0"));
     QVERIFY(!views.find("SavedRow1"));
     QCOMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (1)"));
+
+    // "Удалить" in the last row's menu, with the pointer, removes that row's record.
+    page->CancleSelectMode_Click();
+    QVERIFY(views.click("SavedRow0", Qt::RightButton));
+    QTRY_VERIFY(views.find("DeleteButton") && views.find("DeleteButton")->isVisible());
+    const AudioTracksPtr removed = page->AudioFlyout.DataContext();
+    QVERIFY(removed);
+    QCOMPARE(views.textOf("DeleteButton"), QStringLiteral("Удалить"));
+    QVERIFY(views.click("DeleteButton"));
+    QTRY_COMPARE(views.textOf("ShuffleText"), QStringLiteral("В случайном порядке (0)"));
+    QVERIFY(!page->audioList->AudioTracks().contains(removed));
+    QVERIFY(!Data::Lists::LocalTracks().snapshot().contains(removed));
+    QVERIFY(!views.find("AudioCommandBar")->isVisible());
+    QTRY_VERIFY(!views.find("SavedRow0"));
     VIEW_VERIFY_NO_WARNINGS();
 }
 

@@ -169,7 +169,7 @@ void SearchPageTest::catalogueFailedOrEmpty() {
     QVERIFY(!SearchAudio::SearchInMyAudio(query).isEmpty());
     SearchAudio* page = m_shell->open<SearchAudio>(query);
     QVERIFY(page);
-    QCOMPARE(page->ProbablyText.Text(), fails ? Strings::Constants::errorViewString : SearchAudio::catalogueEmptyText);
+    QCOMPARE(page->ProbablyText.Text(), fails ? QStringLiteral("Упс... Что-то пошло не так!") : QStringLiteral("В каталоге музыки ничего не найдено."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QVERIFY(!page->progressRing.IsActive());
     QCOMPARE(page->HeaderStoryboard.GetCurrentState() != platform::ClockState::Stopped, !fails);
@@ -178,11 +178,11 @@ void SearchPageTest::catalogueFailedOrEmpty() {
 
     // The page stays usable: both lists are empty, each with its text.
     page->YouMusicButton_Click();
-    QCOMPARE(page->ProbablyText.Text(), SearchAudio::ownEmptyText);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("В вашей музыке ничего не найдено."));
     QVERIFY(page->ProbablyViewInform.isVisible());
     QCOMPARE(page->ShuffleText.Text(), QStringLiteral("В случайном порядке (0)"));
     page->AllMusicButton_Click();
-    QCOMPARE(page->ProbablyText.Text(), SearchAudio::catalogueEmptyText);
+    QCOMPARE(page->ProbablyText.Text(), QStringLiteral("В каталоге музыки ничего не найдено."));
     QCOMPARE(page->MyAudioList().AudioList.count(), 0);
 }
 
@@ -243,11 +243,11 @@ void SearchPageTest::secondSearchThenBackSearchesAgain() {
     QVERIFY(m_shell->open<SearchAudio>(neonHarbor));
     QVERIFY(m_shell->open<SearchAudio>(QStringLiteral("Low Tide")));
     m_service->clearRequests();
+    test::NextLoadSpy load(m_shell->shell->ContentFrame);
     m_shell->shell->ContentFrame.GoBack();
     SearchAudio* page = m_shell->shown<SearchAudio>();
     QVERIFY(page);
-    QSignalSpy finished(page, &TrackListPage::loadFinished);
-    QVERIFY(test::TrackPagesFixture::emitted(finished));
+    QVERIFY(load.finished());
     QCOMPARE(page->searchAudio, neonHarbor);
     QCOMPARE(m_shell->requestsFor("audio.search"), 1);
     QCOMPARE(aidsOf(page->MyAudioList().AudioList.Items()), catalogueOf(neonHarbor));

@@ -216,7 +216,7 @@ void SettingsPageTest::clearSavedTracks() {
     QVERIFY(Data::Lists::LocalTracks().isEmpty());
     QTRY_COMPARE(notices.count(), 1);
     QVERIFY(clearing.isFinished());
-    QCOMPARE(NotifyChannel::NotifyContext().NotifyText(), platform::OptionalText(Settings::clearedText));
+    QCOMPARE(NotifyChannel::NotifyContext().NotifyText(), platform::OptionalText(QStringLiteral("Список сохраненных треков очищен!")));
     QCOMPARE(NotifyChannel::NotifyContext().Glyph(), platform::OptionalText(Strings::Constants::infoIcon));
     for (const QString& file : files)
         QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
@@ -382,6 +382,7 @@ void SettingsPageTest::view() {
     QVERIFY(views.find("LastFmName")->isVisible());
     QCOMPARE(views.textOf("LastFmName"), QStringLiteral("Аккаунт: ") + service.lastFmUserName());
     QVERIFY(!views.find("LastFmAuth")->isVisible());
+    QVERIFY(!views.find("LastFmSignedOut")->isVisible());
     views.screenshot(QStringLiteral("settings_page"));
 
     QQuickItem* scrobble = views.find("LastFmScrobble");
@@ -394,6 +395,7 @@ void SettingsPageTest::view() {
     QTest::mouseClick(views.window(), Qt::LeftButton, {},
                       exit->mapToScene(QPointF(exit->width() / 2, exit->height() / 2)).toPoint());
     QTRY_VERIFY(views.find("LastFmAuth")->isVisible());
+    QVERIFY(views.find("LastFmSignedOut")->isVisible());
     QVERIFY(!views.find("LastFmName")->isVisible());
     QCOMPARE(settings().boolValue(QStringLiteral("scrobble")), std::optional<bool>(false));
 
@@ -402,7 +404,7 @@ void SettingsPageTest::view() {
     QTest::mouseClick(views.window(), Qt::LeftButton, {},
                       clear->mapToScene(QPointF(clear->width() / 2, clear->height() / 2)).toPoint());
     QTRY_COMPARE(notices.count(), 1);
-    QCOMPARE(NotifyChannel::NotifyContext().NotifyText(), platform::OptionalText(Settings::clearedText));
+    QCOMPARE(NotifyChannel::NotifyContext().NotifyText(), platform::OptionalText(QStringLiteral("Список сохраненных треков очищен!")));
     views.settle();
     VIEW_VERIFY_NO_WARNINGS();
 }

@@ -410,7 +410,7 @@ void ShellTest::userDataFailurePostsOneNotice() {
     QTest::qWait(100);
     disconnect(connection);
     QCOMPARE(glyphs, QStringList{QString(QChar(0xEA39))});
-    QCOMPARE(*NotifyChannel::NotifyContext().NotifyText(), MainPage::userDataError);
+    QCOMPARE(*NotifyChannel::NotifyContext().NotifyText(), QStringLiteral("Ошибка получения данных пользователя."));
     QCOMPARE(shell->UserName.Text(), QString());
 }
 

@@ -170,8 +170,14 @@ void WebSignInTest::lastFmAuthorisationSignsIn() {
     platform::Frame frame;
     LastFM_Auth* page = openLastFmPage(frame, views);
     QVERIFY(page);
+    // The ring runs while the page loads, and stops once it has loaded.
+    QQuickItem* ring = views.find("progressRing");
+    QVERIFY(ring);
+    QVERIFY(page->progressRing.IsActive());
+    QVERIFY(ring->property("running").toBool());
     QTRY_VERIFY_WITH_TIMEOUT(page->webView.isVisible(), kBrowserTimeout);
     QVERIFY(!page->progressRing.IsActive());
+    QVERIFY(!ring->property("running").toBool());
     views.settle(500);
     views.screenshot("lastfm_auth_page");
 
@@ -198,7 +204,7 @@ void WebSignInTest::lastFmPageThatFailsGoesBack() {
     QVERIFY(openLastFmPage(frame, views));
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<OpeningPage*>(frame.Content()), kBrowserTimeout);
     QCOMPARE(platform::DialogHost::instance().count(), 1);
-    QCOMPARE(platform::DialogHost::instance().content(), LastFM_Auth::connectionErrorText);
+    QCOMPARE(platform::DialogHost::instance().content(), QStringLiteral("Ошибка соединения с сервром! Попробуйте позже..."));
     views.settle(300);
     QCOMPARE(platform::DialogHost::instance().count(), 1);
     VIEW_VERIFY_NO_WARNINGS();
