@@ -188,6 +188,8 @@ void EndToEndTest::signInAsListener() {
     // The own audio page lists the user's tracks, in the service's order.
     const QList<sandbox::Track> tracks = service->userTracks();
     WAIT_FOR(app->property("AudioList", "count").toInt() == tracks.size(), "the own tracks listed");
+    // The list has its rows once a frame has laid them out, a moment after its count.
+    WAIT_FOR(rowTitle(QStringLiteral("AudioRow2")) == tracks[2].title, "the own rows drawn");
     for (int i = 0; i < 3; ++i)
         QCOMPARE(rowTitle(QStringLiteral("AudioRow%1").arg(i)), tracks[i].title);
     app->screenshot("own-audio");
