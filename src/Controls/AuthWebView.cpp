@@ -2,6 +2,7 @@
 
 #include "platform/Configuration.h"
 #include "platform/MessageDialog.h"
+#include "platform/WebAddress.h"
 #include "service/UserData.h"
 
 namespace Zandole {
@@ -31,7 +32,7 @@ void AuthWebView::InitializeWebBrowser() {
 void AuthWebView::BrowserOnNavigating(platform::WebView*,
                                       platform::WebViewNavigationStartingEventArgs& args) {
     const QString address = platform::WebView::AbsoluteUri(args.Uri);
-    if (!address.startsWith(redirectUri()))
+    if (!platform::WebAddress::StartsWith(address, redirectUri()))
         return;
     const qsizetype mark = address.indexOf('#');
     const QString fragment = mark < 0 ? address : address.mid(mark + 1);

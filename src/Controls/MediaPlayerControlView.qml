@@ -54,12 +54,7 @@ Rectangle {
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         opacity: root.artOpacity
-                        source: {
-                            const image = root.track.Image
-                            if (!image)
-                                return ""
-                            return image.startsWith("/") ? "file://" + image : image
-                        }
+                        source: ImageAddress.artwork(root.track.Image)
                         onStatusChanged: if (status === Image.Ready) root.control.image_ImageOpened()
                     }
                 }

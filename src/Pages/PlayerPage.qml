@@ -234,12 +234,7 @@ Item {
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     opacity: root.artOpacity
-                    source: {
-                        const picture = root.track.Image
-                        if (!picture)
-                            return ""
-                        return picture.startsWith("/") ? "file://" + picture : picture
-                    }
+                    source: ImageAddress.artwork(root.track.Image)
                     onStatusChanged: if (status === Image.Ready) root.page.image_ImageOpened()
                 }
                 Rectangle {

@@ -16,6 +16,12 @@ public:
     // The address in `text`; absent when it is not an http or https address.
     static std::optional<QUrl> Parse(const QString& text);
     static bool IsWebAddress(const QUrl& uri);
+    // Whether `address` lies at `prefix` (a callback or redirect address the program
+    // waits for): the same web address's scheme, host and port, its path equal to the
+    // prefix's or continuing below it after a '/', and the prefix's query and fragment
+    // (when it has them) beginning the address's. A plain text prefix would take
+    // "http://127.0.0.10" or "http://127.0.0.1.example.net" for "http://127.0.0.1".
+    static bool StartsWith(const QString& address, const QString& prefix);
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "XmlReading.h"
 #include "platform/Configuration.h"
 #include "platform/HttpClient.h"
+#include "platform/WebAddress.h"
 
 #include <QCryptographicHash>
 
@@ -13,6 +14,7 @@ namespace SDK {
 using platform::Configuration;
 using platform::HttpClient;
 using platform::OptionalText;
+using platform::WebAddress;
 
 namespace {
 
@@ -54,7 +56,7 @@ QString LastFM_Auth::AuthorizationPageAddress() {
 LastFM_Auth::CallbackNavigation LastFM_Auth::OnNavigationStarting(const QString& absoluteAddress) {
     CallbackNavigation result;
     const QString callback = REDIRECT_URI();
-    if (callback.isEmpty() || !absoluteAddress.startsWith(callback))
+    if (!WebAddress::StartsWith(absoluteAddress, callback))
         return result;
     result.isCallback = true;
     // An address without '=' hands over the whole address; the session request with

@@ -107,6 +107,7 @@ void LastFmProtocolTest::callbackNavigation_data() {
     QTest::newRow("no '=': the whole address")
         << "http://127.0.0.1/" << true << "http://127.0.0.1/";
     QTest::newRow("sign-in page") << "https://www.last.fm/login?next=x" << false << "";
+    QTest::newRow("a look-alike host") << "http://127.0.0.10/?token=T" << false << "";
 }
 
 void LastFmProtocolTest::callbackNavigation() {

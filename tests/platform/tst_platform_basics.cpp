@@ -3,6 +3,7 @@
 #include "platform/Configuration.h"
 #include "platform/LocalSettings.h"
 #include "platform/PasswordVault.h"
+#include "platform/WebAddress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,8 @@ private slots:
     void configurationLocatePath_data();
     void configurationLocatePath();
     void memoryVault();
+    void addressAtCallback_data();
+    void addressAtCallback();
 };
 
 void PlatformBasicsTest::settingsKeepTypesApart() {
@@ -189,6 +192,46 @@ void PlatformBasicsTest::memoryVault() {
     vault.Remove("r", "u");
     QVERIFY(!vault.Retrieve("r", "u").result().has_value());
     QCOMPARE(vault.Retrieve("r", "other").result(), std::optional<QString>("three"));
+}
+
+// Callback and redirect addresses are recognised at a boundary of the address, not by
+// a text prefix: look-alike hosts, ports, schemes and paths are other places.
+void PlatformBasicsTest::addressAtCallback_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("at");
+
+    const QString loopback = QStringLiteral("http://127.0.0.1");
+    QTest::newRow("the callback") << loopback << "http://127.0.0.1/?token=T" << true;
+    QTest::newRow("without a path") << loopback << "http://127.0.0.1?token=T" << true;
+    QTest::newRow("the bare callback") << loopback << "http://127.0.0.1" << true;
+    QTest::newRow("a path below it") << loopback << "http://127.0.0.1/cb?token=T" << true;
+    QTest::newRow("the default port spelled out") << loopback << "http://127.0.0.1:80/?token=T" << true;
+    QTest::newRow("another host that begins alike") << loopback << "http://127.0.0.10/?token=T" << false;
+    QTest::newRow("a host under a look-alike name") << loopback << "http://127.0.0.1.example.net/?token=T" << false;
+    QTest::newRow("the callback as user name") << loopback << "http://127.0.0.1@example.net/?token=T" << false;
+    QTest::newRow("another port") << loopback << "http://127.0.0.1:8080/?token=T" << false;
+    QTest::newRow("another scheme") << loopback << "https://127.0.0.1/?token=T" << false;
+    QTest::newRow("the callback in the query") << loopback << "http://example.net/?r=http://127.0.0.1" << false;
+    QTest::newRow("not a web address") << loopback << "file://127.0.0.1/?token=T" << false;
+
+    const QString page = QStringLiteral("https://oauth.example.org/blank.html");
+    QTest::newRow("the redirect page") << page << "https://oauth.example.org/blank.html#access_token=A" << true;
+    QTest::newRow("host case") << page << "https://OAuth.Example.org/blank.html#access_token=A" << true;
+    QTest::newRow("a path that continues the name") << page << "https://oauth.example.org/blank.html.evil#a=b" << false;
+    QTest::newRow("another page") << page << "https://oauth.example.org/other#access_token=A" << false;
+    QTest::newRow("a folder prefix, below it") << "https://h.example/cb" << "https://h.example/cb/done?t=1" << true;
+    QTest::newRow("a folder prefix, a longer name") << "https://h.example/cb" << "https://h.example/cbx?t=1" << false;
+    QTest::newRow("a prefix with a query") << "https://h.example/cb?app=1" << "https://h.example/cb?app=1&t=2" << true;
+    QTest::newRow("a prefix with another query") << "https://h.example/cb?app=1" << "https://h.example/cb?app=2" << false;
+    QTest::newRow("no prefix configured") << "" << "http://127.0.0.1/?token=T" << false;
+}
+
+void PlatformBasicsTest::addressAtCallback() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, address);
+    QFETCH(bool, at);
+    QCOMPARE(WebAddress::StartsWith(address, prefix), at);
 }
 
 QTEST_GUILESS_MAIN(PlatformBasicsTest)

@@ -361,6 +361,12 @@ void AuthPageTest::incompleteReplies_data() {
         << QStringLiteral("Для входа потребуется ввести каптчу.") << false << false << false << false;
     QTest::newRow("validation without address")
         << R"({"error":"need_validation"})" << QString() << false << false << false << false;
+    QTest::newRow("validation at a local file")
+        << R"({"error":"need_validation","redirect_uri":"file:\/\/\/etc\/passwd"})" << QString() << false
+        << false << false << false;
+    QTest::newRow("validation as a script")
+        << R"({"error":"need_validation","redirect_uri":"javascript:location.reload"})" << QString() << false
+        << false << false << false;
     QTest::newRow("error without description")
         << R"({"error":"invalid_client"})" << QString() << false << false << false << false;
     QTest::newRow("comma inside the description")
@@ -392,6 +398,9 @@ void AuthPageTest::incompleteReplies() {
     QCOMPARE(!page->captchaImage.Source().isEmpty(), captchaPicture);
     QCOMPARE(page->captchaImage.isVisible(), captchaShown);
     QCOMPARE(page->webView.isVisible(), validationShown);
+    // The browser is the page's own: only a shown validation page gives it an address.
+    QCOMPARE(AuthWebView::rootFrame(), &page->webView);
+    QCOMPARE(page->webView.webView.Source().isEmpty(), !validationShown);
     QCOMPARE(SDK::UserData::accessToken().has_value(), tokenHeld);
     QVERIFY(!SDK::UserData::userId());
     QVERIFY(m_frame->Content() == page);

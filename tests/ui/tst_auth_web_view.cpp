@@ -138,6 +138,8 @@ void AuthWebViewTest::otherAddressesPass_data() {
     QTest::newRow("the redirect page's name in other case") << "/Blank.html#access_token=t&user_id=1";
     QTest::newRow("the redirect page's address later in the query")
         << "/other?next=/blank.html#access_token=t&user_id=1";
+    QTest::newRow("a page whose name continues the redirect page's")
+        << "/blank.html.evil#access_token=t&user_id=1";
 }
 
 void AuthWebViewTest::otherAddressesPass() {

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationResources.h"
 #include "app/Glyphs.h"
+#include "app/ImageAddress.h"
 #include "converters/ValueConverters.h"
 #include "platform/BackgroundTransferStatus.h"
 #include "service/AudioTracks.h"
@@ -30,6 +31,8 @@ private slots:
     void convertBack_data();
     void convertBack();
     void everyGlyphHasAnIcon();
+    void imageAddress_data();
+    void imageAddress();
     void stateGlyphIcons_data();
     void stateGlyphIcons();
 
@@ -195,6 +198,38 @@ void ConvertersTest::everyGlyphHasAnIcon() {
     for (const char* extra : {"menu", "search", "settings", "arrow_back", "close", "skip_next", "skip_previous",
                               "shuffle", "repeat_one", "volume_up", "queue_music", "check_box", "delete"})
         QVERIFY2(metrics.horizontalAdvance(QString::fromLatin1(extra)) <= 24.5, extra);
+}
+
+// Pictures load from the web only; the artwork's cached file is a file, by its name.
+void ConvertersTest::imageAddress_data() {
+    QTest::addColumn<bool>("artwork"); // ImageAddress.artwork, else ImageAddress.web
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QUrl>("expected");
+
+    QTest::newRow("https") << false << "https://cdn.example/p.jpg" << QUrl("https://cdn.example/p.jpg");
+    QTest::newRow("http, scheme in capitals") << false << "HTTP://cdn.example/p.jpg" << QUrl("http://cdn.example/p.jpg");
+    QTest::newRow("a local file") << false << "file:///etc/passwd" << QUrl();
+    QTest::newRow("a path") << false << "/etc/passwd" << QUrl();
+    QTest::newRow("resources") << false << "qrc:/qt/qml/Zandole/app/Main.qml" << QUrl();
+    QTest::newRow("data") << false << "data:image/png;base64,AAAA" << QUrl();
+    QTest::newRow("no host") << false << "http:///p.jpg" << QUrl();
+    QTest::newRow("empty") << false << "" << QUrl();
+    QTest::newRow("artwork file") << true << "/cache/AC#DC.jpg" << QUrl::fromLocalFile("/cache/AC#DC.jpg");
+    QTest::newRow("artwork file, escaped slash") << true << "/cache/a%2F..%2Fb.jpg"
+                                                 << QUrl::fromLocalFile("/cache/a%2F..%2Fb.jpg");
+    QTest::newRow("artwork address") << true << "https://cdn.example/a.png" << QUrl("https://cdn.example/a.png");
+    QTest::newRow("artwork file address") << true << "file:///cache/a.png" << QUrl();
+    QTest::newRow("no artwork") << true << "" << QUrl();
+}
+
+void ConvertersTest::imageAddress() {
+    QFETCH(bool, artwork);
+    QFETCH(QString, text);
+    QFETCH(QUrl, expected);
+    const QUrl address = artwork ? Zandole::ImageAddress::artwork(text) : Zandole::ImageAddress::web(text);
+    QCOMPARE(address, expected);
+    if (artwork && expected.isLocalFile())
+        QCOMPARE(address.toLocalFile(), text);
 }
 
 // The glyphs that tell a state apart draw the icon of that state, not just some icon.

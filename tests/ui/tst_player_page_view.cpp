@@ -18,6 +18,8 @@
 #include "service/Lists.h"
 #include "service/UserData.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Zandole;
@@ -144,6 +146,22 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     // Leaving for another page shows the mini player again.
     shell->SplitViewTopList_ItemClick(3);
     QTRY_VERIFY(shell->Player().isVisible());
+
+    // The artist artwork is a cached file named after the artist: '#' and "%2F" in the
+    // name are the file's, not an address's fragment or an escaped folder.
+    QTemporaryDir cache;
+    const QString artwork = cache.filePath(QStringLiteral("AC#DC %2F Live.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(artwork, "PNG"));
+    QQuickItem* art = below(views.find(QStringLiteral("Player")), QStringLiteral("image"));
+    QVERIFY(art);
+    MediaPlayerHelper::track().setImage(artwork);
+    QCOMPARE(art->property("source").toUrl(), QUrl::fromLocalFile(artwork));
+    QTRY_COMPARE(art->property("status").toInt(), 1); // Image.Ready
+    // Any other address that is not the web's shows the placeholder.
+    MediaPlayerHelper::track().setImage(QUrl::fromLocalFile(artwork).toString());
+    QCOMPARE(art->property("source").toUrl(), QUrl());
 
     MediaPlayerHelper::player().Pause();
     views.settle(100);

@@ -5,6 +5,7 @@
 #include "platform/Configuration.h"
 #include "platform/HttpClient.h"
 #include "platform/MessageDialog.h"
+#include "platform/WebAddress.h"
 #include "service/UserData.h"
 
 #include <QCoreApplication>
@@ -178,7 +179,11 @@ void AuthPage::jsonDataParse(const QString& jsonString) {
         } else if (error == QLatin1String("need_validation")) {
             if (!reply.contains(QStringLiteral("redirect_uri")) || !AuthWebView::rootFrame())
                 return;
-            AuthWebView::red_url = reply.value(QStringLiteral("redirect_uri")).remove('\\');
+            // The validation page opens in the window's browser: a web address only.
+            const QString validation = reply.value(QStringLiteral("redirect_uri")).remove('\\');
+            if (!platform::WebAddress::Parse(validation))
+                return;
+            AuthWebView::red_url = validation;
             AuthWebView::rootFrame()->InitializeWebBrowser();
             webView.setVisibility(platform::Visibility::Visible);
         } else if (reply.contains(QStringLiteral("error_description"))) {

@@ -61,8 +61,9 @@ Item {
             Layout.preferredHeight: 50
             Layout.preferredWidth: 130
             visible: root.captchaShown
-            source: root.page.captchaImage.source
+            source: ImageAddress.web(root.page.captchaImage.source)
             fillMode: Image.PreserveAspectFit
+            asynchronous: true
             cache: false
         }
         PlainTextField {

@@ -67,7 +67,7 @@ Item {
                     Image {
                         objectName: "AccountImage"
                         anchors.fill: parent
-                        source: shell.page.AccountImage.source
+                        source: ImageAddress.web(shell.page.AccountImage.source)
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                     }

@@ -34,7 +34,7 @@ PlainItemDelegate {
                 id: picture
                 objectName: "Picture"
                 anchors.fill: parent
-                source: tile.photo
+                source: ImageAddress.web(tile.photo)
                 sourceSize: Qt.size(width, height)
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
