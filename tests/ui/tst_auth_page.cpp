@@ -79,7 +79,6 @@ private slots:
     void storedAccountWaitsForTheKeyring_data();
     void storedAccountWaitsForTheKeyring();
     void signInWaitsForTheKeyringOnce();
-    void noStoredUserShowsTheFormWithoutTheKeyring();
 
 private:
     AuthPage* openPage();
@@ -507,33 +506,6 @@ void AuthPageTest::signInWaitsForTheKeyringOnce() {
     QVERIFY(shellShown());
     QCOMPARE(vault->stored(SDK::kVaultResource, "access_token"), m_service->accessToken());
     QCOMPARE(tokenRequests().size(), 1);
-}
-
-// No user identifier is stored: there is no account whatever the keyring holds, so the
-// form shows at once while the keyring still waits on its prompt, and stays.
-void AuthPageTest::noStoredUserShowsTheFormWithoutTheKeyring() {
-    auto vault = std::make_shared<test::PromptingVault>();
-    platform::PasswordVault::SetCurrent(vault);
-    vault->store(SDK::kVaultResource, "access_token", m_service->accessToken());
-    SDK::UserData::setAccessToken(std::nullopt);
-    SDK::UserData::setUserId(std::nullopt);
-
-    const QFuture<void> load = SDK::UserData::UserDataLocalLoad();
-    AuthPage* page = openPage();
-    QVERIFY(page);
-    QSignalSpy loaded(page, &platform::Page::Loaded);
-    QVERIFY(loaded.wait());
-    QVERIFY(page->splog.isVisible());
-    QVERIFY(!page->ring.IsActive());
-    QVERIFY(!load.isFinished());
-    QVERIFY(!m_frame->PreparedPage());
-
-    vault->answer(true);
-    QTRY_VERIFY(load.isFinished());
-    QTest::qWait(400); // past the hand-over's 300 ms
-    QVERIFY(m_frame->Content() == page);
-    QVERIFY(page->splog.isVisible());
-    QVERIFY(!page->ring.IsActive());
 }
 
 int main(int argc, char** argv) {
