@@ -66,10 +66,6 @@ void AuthPage::Loadeded() {
 }
 
 void AuthPage::NavMain() {
-    // Without a stored user there is no account, whatever the keyring answers: the form
-    // stays as it is, without waiting for the keyring.
-    if (!SDK::UserData::userId())
-        return;
     QFuture<void> loading = SDK::UserData::AccountLoad();
     if (!loading.isFinished()) {
         splog.setVisibility(platform::Visibility::Collapsed);
