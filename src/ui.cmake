@@ -2,7 +2,7 @@
 # one static library with the QML module "Zandole". The executable is only Program.cpp.
 # The embedded browser (validation page, Last.fm sign-in) is QtWebEngine's; its engine
 # starts only when a view makes a web view.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2 WebEngineQuick Network Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Qml Quick QuickControls2 WebEngineQuick Network)
 
 set(ui_dirs app Pages Controls converters)
 set(ui_sources)
@@ -15,7 +15,8 @@ foreach(dir ${ui_dirs})
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.qml)
     list(APPEND ui_qml ${found})
 endforeach()
-list(FILTER ui_sources EXCLUDE REGEX "/app/Program\\.cpp$")
+# The entry point and the test driver belong to the executables, not to the library.
+list(FILTER ui_sources EXCLUDE REGEX "/app/(Program\\.cpp|TestDriver\\.(cpp|h))$")
 
 
 qt_add_library(ui STATIC)
@@ -38,13 +39,23 @@ endforeach()
 list(REMOVE_DUPLICATES ui_header_dirs)
 target_include_directories(ui PRIVATE ${ui_header_dirs})
 target_link_libraries(ui PUBLIC playback service platform Qt6::Gui Qt6::Qml Qt6::Quick
-                      Qt6::QuickControls2 PRIVATE Qt6::Network Qt6::Test)
+                      Qt6::QuickControls2 PRIVATE Qt6::Network)
 zandole_warnings(ui)
 zandole_warnings(uiplugin)
 
 qt_add_executable(zandole app/Program.cpp)
 target_link_libraries(zandole PRIVATE ui uiplugin)
 zandole_warnings(zandole)
+
+# The same program with the end-to-end test's driver, which reads the window's items
+# and sends Qt's test input. Only the tests and benchmarks run it; the installed
+# program has no driver and does not link QtTest.
+if(ZANDOLE_TESTS OR ZANDOLE_BENCH)
+    qt_add_executable(zandole-driven app/Program.cpp app/TestDriver.cpp app/TestDriver.h)
+    target_compile_definitions(zandole-driven PRIVATE ZANDOLE_WITH_TEST_DRIVER)
+    target_link_libraries(zandole-driven PRIVATE ui uiplugin Qt6::Network Qt6::Test)
+    zandole_warnings(zandole-driven)
+endif()
 
 # The window's icon.
 qt_add_resources(ui icons

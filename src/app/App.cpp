@@ -6,6 +6,7 @@
 #include "Pages/OtherPages/Settings.h"
 #include "UsageTelemetry.h"
 #include "platform/ApplicationData.h"
+#include "platform/CoreDispatcher.h"
 #include "platform/MessageDialog.h"
 #include "platform/SystemNavigationManager.h"
 #include "platform/TileUpdateManager.h"
@@ -34,10 +35,10 @@ App::App() {
     connect(&lifetime, &platform::ApplicationLifetime::Suspending, this, &App::OnSuspending);
     connect(&lifetime, &platform::ApplicationLifetime::EnteredBackground, this, &App::App_EnteredBackground);
     connect(&lifetime, &platform::ApplicationLifetime::LeavingBackground, this, &App::App_LeavingBackground);
-    // The playlist exists, empty, from the start: the memory relief walks it from the
-    // monitor's thread.
+    // The playlist exists, empty, from the start, made on the UI thread that owns it.
     Helpers::MediaPlayerHelper::playbackList();
-    // The memory events arrive on the monitor's thread and are handled there.
+    // The memory events arrive on the monitor's thread and are decided there; the
+    // release they ask for runs on the UI thread (ReduceMemoryUsage).
     auto& memory = platform::MemoryManager::instance();
     connect(&memory, &platform::MemoryManager::AppMemoryUsageLimitChanging, this,
             &App::MemoryManager_AppMemoryUsageLimitChanging, Qt::DirectConnection);
@@ -156,7 +157,14 @@ QString App::NavigationFailureMessage(const QString& pageType) {
 void App::OnNavigationFailed(const platform::NavigationFailedEventArgs& e) {
     const QByteArray message = NavigationFailureMessage(e.SourcePageType).toUtf8();
     std::fprintf(stderr, "%s\n", message.constData());
+    if (!e.Message.isEmpty())
+        std::fprintf(stderr, "%s\n", e.Message.toUtf8().constData());
     std::abort();
+}
+
+void App::ViewLoadFailed(QObject* page, const QString& error) {
+    const QString type = page ? QString::fromLatin1(page->metaObject()->className()) : QString();
+    OnNavigationFailed({type, error, false});
 }
 
 void App::MemoryManager_AppMemoryUsageIncreased() {
@@ -174,8 +182,11 @@ void App::MemoryManager_AppMemoryUsageLimitChanging(const platform::AppMemoryUsa
 void App::ReduceMemoryUsage(std::uint64_t) {
     if (!_isInBackgroundMode.load() || IsPhone())
         return;
-    MainPage::MainPage_Unloaded();
     ++m_reliefCount;
+    // The memory events come on the monitor's thread, but the playlist belongs to the UI
+    // thread: the release runs there.
+    platform::CoreDispatcher::ForCurrentApplication().RunAsync(platform::CoreDispatcherPriority::Normal,
+                                                               [] { MainPage::MainPage_Unloaded(); });
 }
 
 } // namespace Zandole

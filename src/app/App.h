@@ -45,6 +45,9 @@ public:
     void App_LeavingBackground();
     void CreateRootFrame(int previousExecutionState, const QString& arguments);
     [[noreturn]] static void OnNavigationFailed(const platform::NavigationFailedEventArgs& e);
+    // A frame's view could not make the view of `page`: the same end as a page that
+    // could not be made.
+    [[noreturn]] Q_INVOKABLE void ViewLoadFailed(QObject* page, const QString& error);
     // The fatal message for a page type name ("Zandole::MainPage" gives the full name
     // "Zandole.MainPage").
     static QString NavigationFailureMessage(const QString& pageType);
@@ -53,7 +56,8 @@ public:
     void MemoryManager_AppMemoryUsageIncreased();
     void MemoryManager_AppMemoryUsageLimitChanging(const platform::AppMemoryUsageLimitChangingEventArgs& e);
     void ReduceMemoryUsage(std::uint64_t newLimit);
-    // How often the release of playlist memory ran (tests read it).
+    // How often the release of playlist memory was asked for (tests read it); the
+    // release itself runs on the UI thread.
     int memoryReliefCount() const { return m_reliefCount.load(); }
 
 signals:

@@ -1,8 +1,10 @@
 import QtQuick
+import Zandole
 
 // Shows the view of a frame's page. A page's view item is made once and kept while the
 // page lives, so a cached page that is shown again comes back with its live state
-// (list, scroll position, selection); the item goes when its page is released.
+// (list, scroll position, selection); the item goes when its page is released. A view
+// that cannot be made ends the application, as a page that cannot be made does.
 //
 // The view of a page made ahead of its navigation (the frame's preparedPage) is built
 // hidden in the background, in the slices the window's incubation controller gives, so
@@ -79,11 +81,10 @@ Item {
                 return
         }
         const component = Qt.createComponent(entry.page.viewSource)
-        if (component.status !== Component.Ready) {
-            console.error("cannot load the view of a page:", component.errorString())
-            return
-        }
-        entry.item = component.createObject(root, properties(entry.page, true))
+        entry.item = component.status === Component.Ready ? component.createObject(root, properties(entry.page, true))
+                                                          : null
+        if (!entry.item)
+            App.ViewLoadFailed(entry.page, component.errorString())
     }
 
     function show(page) {

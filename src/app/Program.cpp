@@ -5,11 +5,13 @@
 #include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
 #include "app/Glyphs.h"
-#include "app/TestDriver.h"
 #include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
 #include "platform/MemoryManager.h"
+#ifdef ZANDOLE_WITH_TEST_DRIVER
+#include "app/TestDriver.h"
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
 #include <malloc.h>
@@ -39,7 +42,8 @@ void onQuitSignal(int) {
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
-// SIGTERM and SIGINT end the application the way closing its window does.
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) end the application the way closing
+// its window does, so the suspension writes the lists.
 void quitOnSignals(QGuiApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
@@ -55,6 +59,7 @@ void quitOnSignals(QGuiApplication& app) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 // Whether an item of that name is in the tree under `root` and shown: it and every item
@@ -161,6 +166,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     quitOnSignals(app);
+    // Logging out of the desktop: the session manager asks for the data first (and may
+    // end the process without a quit), so the suspension writes the lists now.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { platform::ApplicationLifetime::instance().Suspend(); });
 
     Zandole::App application;
     QQmlApplicationEngine engine;
@@ -181,8 +190,10 @@ int main(int argc, char* argv[]) {
     }
     platform::MemoryManager::instance().startMonitor();
 
+#ifdef ZANDOLE_WITH_TEST_DRIVER
     // The end-to-end test's driver (only with ZANDOLE_TEST_DRIVER set).
     Zandole::TestDriver::startIfRequested(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
+#endif
 
     // For the start-up benchmarks: say on stdout how far start-up has come.
     if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_MILESTONES"))

@@ -70,7 +70,7 @@ platform::MediaPlayer& mediaPlayer() {
 }
 
 void postToShell(std::function<void()> work) {
-    ShellSeams::Dispatcher().RunAsync(platform::CoreDispatcherPriority::Normal, std::move(work));
+    ShellSeams::RunAsync(std::move(work));
 }
 
 void setText(platform::ValueSet& properties, const QString& key, const OptionalText& value) {

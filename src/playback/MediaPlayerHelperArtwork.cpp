@@ -37,7 +37,7 @@ double roundHalfToEven(double value) {
 } // namespace
 
 void MediaPlayerHelper::Scrobble() {
-    ShellSeams::Dispatcher().RunAsync(platform::CoreDispatcherPriority::Normal, [] {
+    ShellSeams::RunAsync([] {
         const platform::MediaPlaybackItemPtr item = playbackList()->CurrentItem();
         if (!item)
             return;

@@ -21,9 +21,14 @@ public:
     static IMiniPlayer* MiniPlayer();
     static void SetMiniPlayer(IMiniPlayer* miniPlayer);
 
-    // The shell's UI dispatcher; the main thread's dispatcher until the shell sets its own.
-    static platform::CoreDispatcher& Dispatcher();
+    // Posts `work` through the shell's UI dispatcher (the main thread's while no shell
+    // has set its own). Safe from any thread: a shell that is being destroyed clears its
+    // dispatcher first, and that waits for a post under way through it.
+    static QFuture<void> RunAsync(std::function<void()> work);
+    // The shell's dispatcher from now on; null restores the main thread's.
     static void SetDispatcher(platform::CoreDispatcher* dispatcher);
+    // Restores the main thread's dispatcher when `dispatcher` is the one set.
+    static void ClearDispatcher(const platform::CoreDispatcher* dispatcher);
 };
 
 } // namespace Zandole

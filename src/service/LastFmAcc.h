@@ -20,11 +20,12 @@ namespace SDK {
 // of "nothing stored", one that cannot be written keeps what it held; either failure
 // is logged under zandole.service, and a setter still notifies, so views read back
 // what is really stored.
+//
+// The session key and the signature are secrets: C++ members only, never properties,
+// so that no view and nothing that reads the QML scene can get at them.
 class LastFmAcc : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
-    Q_PROPERTY(QString sig READ sig WRITE setSig NOTIFY sigChanged)
     Q_PROPERTY(bool scrobble READ scrobble WRITE setScrobble NOTIFY scrobbleChanged)
 
 public:

@@ -369,7 +369,8 @@ void DownloadsTest::aFewRunTheRestWait() {
     for (int i = 0; i < count - 1; ++i)
         QTRY_VERIFY(isSaved(tracks[i]));
     QCOMPARE(requested(), count - 1);
-    QVERIFY(currentDownloads().isEmpty());
+    // The registry lets the last operation go once its completion has been handled.
+    QTRY_VERIFY(currentDownloads().isEmpty());
 }
 
 void DownloadsTest::cancelOneRemovesItsFile() {

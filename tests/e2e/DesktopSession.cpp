@@ -15,7 +15,7 @@
 
 namespace e2e {
 
-DesktopSession::DesktopSession() : m_homePath(m_home.path()) {
+DesktopSession::DesktopSession(SecretService secrets) : m_homePath(m_home.path()) {
     m_environment = QProcessEnvironment::systemEnvironment();
     m_environment.insert("HOME", m_homePath);
     m_environment.insert("XDG_CONFIG_HOME", m_homePath + "/.config");
@@ -26,7 +26,7 @@ DesktopSession::DesktopSession() : m_homePath(m_home.path()) {
     QFile::setPermissions(m_homePath + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_environment.remove("DBUS_SESSION_BUS_ADDRESS");
     m_environment.remove("WAYLAND_DISPLAY");
-    m_ready = startX() && startBus() && startKeyring();
+    m_ready = startX() && startBus() && (secrets == SecretService::StandIn ? startStandIn() : startKeyring());
 }
 
 DesktopSession::~DesktopSession() {
@@ -37,7 +37,7 @@ DesktopSession::~DesktopSession() {
     const QRegularExpressionMatch pid = QRegularExpression("^\\(uint32 (\\d+),\\)$").match(owner);
     if (pid.hasMatch())
         ::kill(static_cast<pid_t>(pid.captured(1).toLongLong()), SIGTERM);
-    for (QProcess* process : {&m_bus, &m_x}) {
+    for (QProcess* process : {&m_standIn, &m_bus, &m_x}) {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();
             if (!process->waitForFinished(3000))
@@ -95,6 +95,24 @@ bool DesktopSession::startKeyring() {
     return true;
 }
 
+bool DesktopSession::startStandIn() {
+    m_standIn.setProcessEnvironment(m_environment);
+    m_standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_standIn.start(QStringLiteral(ZANDOLE_STAND_IN_SECRET_SERVICE), {"--store", m_homePath + "/secrets.json"});
+    if (!m_standIn.waitForStarted(5000))
+        return m_failure = "the stand-in Secret Service does not start", false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        if (run("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                          "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"})
+                .contains("true"))
+            return true;
+        QTest::qWait(50);
+    }
+    return m_failure = "the stand-in Secret Service does not take its name", false;
+}
+
 QString DesktopSession::run(const QString& program, const QStringList& arguments, int* exitCode) const {
     QProcess process;
     process.setProcessEnvironment(m_environment);
@@ -150,6 +168,11 @@ bool Application::start() {
             return false;
     }
     return false;
+}
+
+void Application::signal(int number) {
+    if (m_process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_process.processId()), number);
 }
 
 int Application::waitForExit(int ms) {

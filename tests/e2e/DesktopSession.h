@@ -13,11 +13,13 @@
 namespace e2e {
 
 // A private desktop for the end-to-end test: an X server (Xvfb) on a free display, a
-// D-Bus session bus with an unlocked GNOME keyring as the Secret Service, and a home
-// folder of its own. Everything it starts ends with it.
+// D-Bus session bus with a Secret Service (an unlocked GNOME keyring, or the stand-in
+// whose collection can be locked behind a prompt that answers late), and a home folder
+// of its own. Everything it starts ends with it.
 class DesktopSession {
 public:
-    DesktopSession();
+    enum class SecretService { GnomeKeyring, StandIn };
+    explicit DesktopSession(SecretService secrets = SecretService::GnomeKeyring);
     ~DesktopSession();
 
     bool isReady() const { return m_ready; }
@@ -32,12 +34,14 @@ private:
     bool startX();
     bool startBus();
     bool startKeyring();
+    bool startStandIn();
 
     QTemporaryDir m_home;
     QString m_homePath;
     QProcessEnvironment m_environment;
     QProcess m_x;
     QProcess m_bus;
+    QProcess m_standIn;
     bool m_ready = false;
     QString m_failure;
 };
@@ -76,6 +80,8 @@ public:
     QStringList problems();
     bool screenshot(const QString& name);
     void close() { send({{"cmd", "close"}}); }
+    // Sends the process a signal (SIGHUP: its terminal closed).
+    void signal(int number);
 
     // Polls `condition` (driver calls) until it holds or `ms` pass.
     bool waitFor(const std::function<bool()>& condition, int ms = 15000);

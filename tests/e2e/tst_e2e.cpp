@@ -6,7 +6,10 @@
 #include "DesktopSession.h"
 #include "sandbox/Sandbox.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -45,10 +48,12 @@ private slots:
     void lastFmConnectAndScrobble();
     void mediaControlsOnTheBus();
     void suspensionWithADownloadRunning();
+    void hangUpWithADownloadRunning();
     void signOut();
     // The second run: the other ways in.
     void signInWithCaptcha();
     void signInWithValidation();
+    void lateKeyringStart();
 
 private:
     bool startApplication();
@@ -59,12 +64,17 @@ private:
         return app->waitFor([&] { return app->click(row, 0, "right"); }, kWait) &&
                app->waitFor([&] { return app->exists(item); }, kWait) && app->click(item);
     }
-    // The titles the visible track list shows, in order.
+    // The titles the visible track list shows, in order, once each of its rows is drawn
+    // (the list's count comes before its rows).
     QStringList listedTitles(const QString& rowPrefix = "AudioRow") {
         QStringList titles;
-        const int rows = app->property("AudioList", "count").toInt();
-        for (int i = 0; i < rows; ++i)
-            titles.append(rowTitle(rowPrefix + QString::number(i)));
+        app->waitFor([&] {
+            titles.clear();
+            const int rows = app->property("AudioList", "count").toInt();
+            for (int i = 0; i < rows; ++i)
+                titles.append(rowTitle(rowPrefix + QString::number(i)));
+            return !titles.contains(QString());
+        }, kWait);
         return titles;
     }
     // Takes the screenshot `name` and tells whether it shows a web page: the browser draws
@@ -153,7 +163,8 @@ int EndToEndTest::closeApplication() {
 void EndToEndTest::init() {
     // Each case goes on from where the one before it left the application.
     const QByteArray name = QTest::currentTestFunction();
-    if (name != "signInAsListener" && name != "signInWithCaptcha" && !(app && app->isRunning()))
+    if (name != "signInAsListener" && name != "signInWithCaptcha" && name != "lateKeyringStart" &&
+        !(app && app->isRunning()))
         QSKIP("the walk did not get here");
 }
 
@@ -188,10 +199,9 @@ void EndToEndTest::signInAsListener() {
     // The own audio page lists the user's tracks, in the service's order.
     const QList<sandbox::Track> tracks = service->userTracks();
     WAIT_FOR(app->property("AudioList", "count").toInt() == tracks.size(), "the own tracks listed");
-    // The list has its rows once a frame has laid them out, a moment after its count.
-    WAIT_FOR(rowTitle(QStringLiteral("AudioRow2")) == tracks[2].title, "the own rows drawn");
+    // The list's count comes before its rows are drawn.
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(rowTitle(QStringLiteral("AudioRow%1").arg(i)), tracks[i].title);
+        WAIT_FOR(rowTitle(QStringLiteral("AudioRow%1").arg(i)) == tracks[i].title, QStringLiteral("row %1 drawn").arg(i));
     app->screenshot("own-audio");
 }
 
@@ -438,6 +448,32 @@ void EndToEndTest::suspensionWithADownloadRunning() {
     QVERIFY2(resumed, "the download went on with a range request");
 }
 
+// The terminal the program runs in is closed (SIGHUP): the suspension writes both lists
+// as the close does.
+void EndToEndTest::hangUpWithADownloadRunning() {
+    const sandbox::Track slow = service->userTracks().value(7);
+    service->setAudioFaults(slow.url, {.bytesPerSecond = 8000});
+    QVERIFY(openMenu(OwnAudio));
+    WAIT_FOR(app->exists("MyAudioPage") && app->exists("AudioRow7"), "the own audio page");
+    QVERIFY(rowMenu("AudioRow7", "FlyoutDownloadItem"));
+    WAIT_FOR(app->exists("DownloadsListView"), "the download running");
+    const QString local = data->filePath("local");
+    QFile::remove(local + "/local.xml.xml");
+    QFile::remove(local + "/downloads.xml");
+    app->signal(SIGHUP);
+    const int exitCode = app->waitForExit(kWait);
+    QVERIFY2(exitCode == 0, qPrintable(app->output().right(4000)));
+    QVERIFY(QFile::exists(local + "/local.xml.xml"));
+    QFile downloads(local + "/downloads.xml");
+    QVERIFY(downloads.open(QIODevice::ReadOnly));
+    QVERIFY2(downloads.readAll().contains(slow.title.toUtf8()), "the running download is listed");
+    service->clearAudioFaults();
+
+    // The rest of the walk goes on in a new run.
+    QVERIFY2(startApplication(), qPrintable(app->output()));
+    WAIT_FOR(app->exists("MainPage") && app->exists("MyAudioPage"), "the shell with the stored account");
+}
+
 void EndToEndTest::signOut() {
     QVERIFY(signOutThroughSettings());
     app->screenshot("signed-out");
@@ -485,6 +521,59 @@ void EndToEndTest::signInWithValidation() {
     app->screenshot("signed-out-again");
     QCOMPARE(app->problems().join(QLatin1Char('\n')), QString());
     QCOMPARE(closeApplication(), 0);
+}
+
+// A start whose keyring is locked and opens only when its unlock prompt is answered,
+// 12 s later (past the 10 s the credential store once waited before giving up): the
+// ring turns all the while, and then the stored account hands over to the shell.
+void EndToEndTest::lateKeyringStart() {
+    e2e::DesktopSession lateDesktop(e2e::DesktopSession::SecretService::StandIn);
+    QVERIFY2(lateDesktop.isReady(), qPrintable(lateDesktop.failure()));
+    QTemporaryDir lateData;
+    const QString lateConfig = lateData.filePath("zandole.conf");
+    service->writeConfiguration(lateConfig);
+    {
+        e2e::Application first(lateDesktop, lateConfig, lateData.path());
+        QVERIFY2(first.start(), qPrintable(first.output()));
+        QVERIFY(first.waitFor([&] { return first.exists("loginTextBox"); }, kWait));
+        QVERIFY(first.type("loginTextBox", sandbox::logins::kUser));
+        QVERIFY(first.type("pasPasswordBox", sandbox::logins::kPassword));
+        QVERIFY(first.click("SignInButton"));
+        QVERIFY(first.waitFor([&] { return first.exists("MainPage") && first.exists("MyAudioPage"); }, kWait));
+        first.close();
+        QCOMPARE(first.waitForExit(kWait), 0);
+    }
+
+    // The keyring is locked now; its prompt waits 12 s for the person.
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            lateDesktop.environment().value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("late-keyring"));
+        QDBusMessage configure = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/zandole/StandIn",
+                                                                "org.zandole.StandIn", "Configure");
+        configure << true << 12000 << false;
+        QCOMPARE(bus.call(configure).type(), QDBusMessage::ReplyMessage);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("late-keyring"));
+
+    e2e::Application late(lateDesktop, lateConfig, lateData.path());
+    QElapsedTimer started;
+    started.start();
+    QVERIFY2(late.start(), qPrintable(late.output()));
+    QVERIFY(late.waitFor([&] { return late.exists("ring"); }, kWait));
+    // Past the old limit: still waiting for the keyring, neither form nor shell.
+    QVERIFY(late.waitFor([&] { return started.elapsed() > 10500; }, kWait));
+    QVERIFY2(late.isRunning(), qPrintable(late.output().right(4000)));
+    QVERIFY(late.exists("ring"));
+    QVERIFY(!late.exists("loginTextBox"));
+    QVERIFY(!late.exists("MainPage"));
+    late.screenshot("late-keyring-waiting");
+    QVERIFY(late.waitFor([&] { return late.exists("MainPage") && late.exists("MyAudioPage"); }, kWait));
+    QVERIFY(started.elapsed() >= 11000);
+    late.screenshot("late-keyring-shell");
+    QCOMPARE(late.problems().join(QLatin1Char('\n')), QString());
+    QVERIFY2(!late.output().contains("kept in memory"), qPrintable(late.output().right(4000)));
+    late.close();
+    QCOMPARE(late.waitForExit(kWait), 0);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

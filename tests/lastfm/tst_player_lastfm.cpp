@@ -140,7 +140,9 @@ void PlayerLastFmTest::artworkIsFetchedOnceAndCached() {
     play(0);
     NowAudio& now = MediaPlayerHelper::track();
     const QString cached = m_env->localFolder() + '/' + *list.at(0)->artist + ".png";
-    QTRY_COMPARE(now.Image(), platform::OptionalText(cached));
+    // Two requests in a row on the shared blocking pool, under the sanitizers on a busy
+    // machine: more than the default five seconds may pass.
+    QTRY_COMPARE_WITH_TIMEOUT(now.Image(), platform::OptionalText(cached), 20000);
     QFile image(cached);
     QVERIFY(image.open(QIODevice::ReadOnly));
     QVERIFY(image.readAll().startsWith("\x89PNG"));

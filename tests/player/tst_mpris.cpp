@@ -66,8 +66,12 @@ QString MprisTest::playerctl(const QStringList& arguments) {
     QProcess process;
     process.start("playerctl", QStringList{"--player=zandole"} + arguments);
     // The service answers on this thread: keep its events flowing while playerctl runs.
-    while (!process.waitForFinished(10))
+    // The process's end can be taken in by processEvents, after which waitForFinished
+    // answers false for ever: the state says when it has ended.
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForFinished(10);
         QCoreApplication::processEvents();
+    }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

@@ -410,14 +410,12 @@ void PlaylistTest::newListShowsTheMiniPlayer() {
 }
 
 void PlaylistTest::dispatcherRunsPostedWorkInOrderOnTheUiThread() {
-    platform::CoreDispatcher& dispatcher = Zandole::ShellSeams::Dispatcher();
-    QVERIFY(dispatcher.HasThreadAccess());
     QList<int> order;
     QList<QThread*> threads;
     QFuture<void> last;
     std::thread worker([&] {
         for (int i = 0; i < 5; ++i)
-            last = dispatcher.RunAsync(platform::CoreDispatcherPriority::Normal, [&, i] {
+            last = Zandole::ShellSeams::RunAsync([&, i] {
                 order.append(i);
                 threads.append(QThread::currentThread());
             });

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QQmlExpression>
 #include <QtTest>
 
 namespace Zandole::Helpers {
@@ -384,6 +385,17 @@ void SettingsPageTest::view() {
     QVERIFY(!views.find("LastFmAuth")->isVisible());
     QVERIFY(!views.find("LastFmSignedOut")->isVisible());
     views.screenshot(QStringLiteral("settings_page"));
+
+    // What the view can read of the account: the name, but not the session key or the
+    // signature, which are secrets.
+    auto* page = qobject_cast<Settings*>(shell->ContentFrame.Content());
+    const auto read = [&](const QString& expression) {
+        QQmlExpression reading(views.engine().rootContext(), page, expression);
+        return reading.evaluate();
+    };
+    QCOMPARE(read(QStringLiteral("ViewModel.name")).toString(), service.lastFmUserName());
+    QVERIFY(!read(QStringLiteral("ViewModel.key")).isValid());
+    QVERIFY(!read(QStringLiteral("ViewModel.sig")).isValid());
 
     QQuickItem* scrobble = views.find("LastFmScrobble");
     QTest::mouseClick(views.window(), Qt::LeftButton, {},

@@ -17,6 +17,7 @@
 #include "platform/TileUpdateManager.h"
 #include "platform/Window.h"
 #include "playback/MediaPlayerHelper.h"
+#include "playback/ShellSeams.h"
 #include "sandbox/Sandbox.h"
 #include "service/Lists.h"
 #include "service/NotifyChannel.h"
@@ -24,6 +25,8 @@
 #include "service/XmlSerializeHelper.h"
 
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 using namespace Zandole;
 
@@ -67,6 +70,7 @@ private slots:
     void memoryRelief_data();
     void memoryRelief();
     void leavingBackgroundWithoutContentShowsShell();
+    void pageWithoutViewEndsTheApplication();
 
     void menuTable();
     void paneRule_data();
@@ -82,6 +86,7 @@ private slots:
     void reloadDialogShownOnceAndSignOut();
     void unloadedReleasesOpenedSourcesOnly();
     void unloadedOnEmptyList();
+    void signOutWhileThePlayerPosts();
 
     void bannerTimeline_data();
     void bannerTimeline();
@@ -128,15 +133,32 @@ void ShellTest::startupRoutes() {
     SDK::UserData::setAccessToken(std::nullopt);
     SDK::UserData::setUserId(std::nullopt);
 
-    QVariant parameter = QStringLiteral("unset");
-    platform::Frame* frame = nullptr;
+    // The navigations of the frame start-up makes, from the first one on.
+    QList<platform::NavigationEventArgs> navigations;
+    QMetaObject::Connection navigated;
+    const QMetaObject::Connection content =
+        connect(&platform::Window::Current(), &platform::Window::contentChanged, this, [&] {
+            disconnect(navigated);
+            if (platform::Frame* shown = platform::Window::Current().Content())
+                navigated = connect(shown, &platform::Frame::Navigated, this,
+                                    [&](const platform::NavigationEventArgs& e) { navigations.append(e); });
+        });
+    const auto unhook = qScopeGuard([&] {
+        disconnect(content);
+        disconnect(navigated);
+    });
     m_app->OnLaunched(QStringLiteral("launch args"));
-    frame = platform::Window::Current().Content();
+    platform::Frame* frame = platform::Window::Current().Content();
     QVERIFY(frame);
     QVERIFY(qobject_cast<AuthPage*>(frame->Content()));
-    connect(frame, &platform::Frame::Navigated, this, [&](const platform::NavigationEventArgs& e) {
-        parameter = e.Parameter;
-    });
+    // The sign-in page, opened with the launch arguments only when no account is stored.
+    QCOMPARE(navigations.size(), 1);
+    QCOMPARE(navigations.first().SourcePageType, QStringLiteral("Zandole::AuthPage"));
+    QCOMPARE(navigations.first().NavigationMode, platform::NavigationMode::New);
+    if (stored)
+        QVERIFY(!navigations.first().Parameter.isValid());
+    else
+        QCOMPARE(navigations.first().Parameter, QVariant(QStringLiteral("launch args")));
     QVERIFY(platform::Window::Current().isActivated());
     QCOMPARE(platform::Window::Current().minimumWidth(), 350.0);
     QCOMPARE(platform::Window::Current().minimumHeight(), 300.0);
@@ -144,15 +166,26 @@ void ShellTest::startupRoutes() {
     QCOMPARE(platform::Window::Current().backgroundColor(), QColor(Qt::black));
     QCOMPARE(platform::Window::Current().foregroundColor(), QColor(Qt::white));
 
-    // The parameter the sign-in page was opened with: none with an account stored.
-    frame->GoBack(); // nothing to go back to: the history has only the sign-in page
-    QCOMPARE(parameter.toString(), QStringLiteral("unset"));
     if (stored) {
         QTRY_VERIFY(qobject_cast<MainPage*>(frame->Content()));
+        QCOMPARE(navigations.size(), 2);
     } else {
         QTest::qWait(400);
         QVERIFY(qobject_cast<AuthPage*>(frame->Content()));
+        QCOMPARE(navigations.size(), 1);
     }
+}
+
+// A page whose view cannot be made ends the process with the navigation failure's message
+// (in a child process: the end is final).
+void ShellTest::pageWithoutViewEndsTheApplication() {
+    QProcess child;
+    child.start(QStringLiteral(VIEW_FAILURE_CHILD));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QStringList lines = QString::fromUtf8(child.readAllStandardError()).split('\n');
+    QVERIFY2(lines.contains(QStringLiteral("Failed to load Page Probe.ViewlessPage")),
+             qPrintable(lines.join('\n')));
 }
 
 void ShellTest::screenMode_data() {
@@ -457,8 +490,15 @@ void ShellTest::unloadedReleasesOpenedSourcesOnly() {
     items[1]->Source()->setDuration(20); // opened and current
     items[3]->Source()->setDuration(30); // opened
     list->MoveTo(1);
-    std::thread([] { MainPage::MainPage_Unloaded(); }).join(); // the memory event's thread
-    QCOMPARE(items[0]->Source()->CurrentState(), platform::MediaSource::State::Initial);
+    // Raised on the monitor's thread in the background; the release waits for the UI
+    // thread, which owns the playlist.
+    platform::ApplicationLifetime::instance().setInBackground(true);
+    platform::MemoryManager::setReadersForTesting([] { return quint64(95); }, [] { return quint64(100); });
+    std::thread([this] { m_app->MemoryManager_AppMemoryUsageIncreased(); }).join();
+    platform::MemoryManager::setReadersForTesting(nullptr, nullptr);
+    platform::ApplicationLifetime::instance().setInBackground(false);
+    QCOMPARE(items[0]->Source()->CurrentState(), platform::MediaSource::State::Opened);
+    QTRY_COMPARE(items[0]->Source()->CurrentState(), platform::MediaSource::State::Initial);
     QCOMPARE(items[1]->Source()->Duration(), std::optional<double>(20));
     QCOMPARE(items[2]->Source()->CurrentState(), platform::MediaSource::State::Initial);
     QCOMPARE(items[3]->Source()->CurrentState(), platform::MediaSource::State::Initial);
@@ -469,6 +509,34 @@ void ShellTest::unloadedOnEmptyList() {
     Helpers::MediaPlayerHelper::playbackList()->ClearItems();
     MainPage::MainPage_Unloaded();
     QCOMPARE(Helpers::MediaPlayerHelper::playbackList()->ItemCount(), 0);
+}
+
+// The player posts its events to the shell from the media thread without pause while
+// shells come and go (signed out, deleted): no post reaches a shell being destroyed.
+void ShellTest::signOutWhileThePlayerPosts() {
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::atomic<int> ran{0};
+    std::thread media([&] {
+        while (!stop.load()) {
+            ShellSeams::RunAsync([&ran] { ++ran; });
+            ++posted;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        storeAccount("t", "42");
+        QPointer<MainPage> shell = openShell();
+        QVERIFY(shell);
+        platform::DialogHost::instance().dismissAll();
+        MainPage::SignOut();
+        QVERIFY(qobject_cast<AuthPage*>(platform::Window::Current().Content()->Content()));
+        platform::Window::Current().reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!shell);
+    }
+    stop = true;
+    media.join();
+    QTRY_COMPARE(ran.load(), posted.load());
 }
 
 // Times in units of 40 ms: display time 30 units, hide animation 5 (shorter than 20).

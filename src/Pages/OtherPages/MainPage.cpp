@@ -81,8 +81,7 @@ MainPage::MainPage() {
 
 MainPage::~MainPage() {
     disconnect(m_backRequested);
-    if (&ShellSeams::Dispatcher() == &m_dispatcher)
-        ShellSeams::SetDispatcher(nullptr);
+    ShellSeams::ClearDispatcher(&m_dispatcher);
 }
 
 QUrl MainPage::viewSource() const { return QUrl(QStringLiteral("qrc:/qt/qml/Zandole/Pages/OtherPages/MainPage.qml")); }

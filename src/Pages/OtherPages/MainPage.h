@@ -82,8 +82,8 @@ public:
     QFuture<void> ReloadNotify();
     // Signs out and shows the sign-in form; the player, the lists and Last.fm stay.
     static void SignOut();
-    // Releases the opened media sources of the playlist other than the current one;
-    // safe on any thread.
+    // Releases the opened media sources of the playlist other than the current one. On
+    // the UI thread, which owns the playlist (SetPlayList replaces it there).
     static void MainPage_Unloaded();
 
     // Sets the glyph, then the text, of the notice channel.

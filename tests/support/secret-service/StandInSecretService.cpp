@@ -4,9 +4,10 @@
 // unlock prompt answers late or is dismissed, as a person at a real keyring would.
 //
 //   stand-in-secret-service [--locked] [--prompt-delay-ms N] [--dismiss] [--store FILE]
-//                           -- command [arguments...]
+//                           [-- command [arguments...]]
 //
-// Runs `command` once the name is owned and exits with its status. --store keeps the
+// Runs `command` once the name is owned and exits with its status; without one it
+// serves until it is ended. --store keeps the
 // items in FILE between runs. Tests steer it on /org/zandole/StandIn (interface
 // org.zandole.StandIn): Configure(b locked, i promptDelayMs, b dismiss),
 // Seed(a{ss} attributes, s secret), Secret(a{ss} attributes) -> s, ItemCount() -> i,
@@ -351,11 +352,8 @@ int main(int argc, char* argv[]) {
         else if (option == QLatin1String("--store") && !arguments.isEmpty())
             standIn.storePath = arguments.takeFirst();
     }
-    if (arguments.size() < 2) {
-        std::fputs("usage: stand-in-secret-service [options] -- command [arguments...]\n", stderr);
-        return 2;
-    }
-    arguments.removeFirst();
+    if (!arguments.isEmpty())
+        arguments.removeFirst(); // "--"
     standIn.load();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -365,6 +363,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
+    // Without a command it serves until it is ended.
+    if (arguments.isEmpty())
+        return app.exec();
     QProcess command;
     command.setProcessChannelMode(QProcess::ForwardedChannels);
     command.setInputChannelMode(QProcess::ForwardedInputChannel);
