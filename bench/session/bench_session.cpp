@@ -7,6 +7,7 @@
 // printed with the track the application plays. The session lasts ten minutes;
 // BENCH_SECONDS sets another length for a quick run.
 #include "sandbox/Sandbox.h"
+#include "support/PrivateKeyring.h"
 #include "support/StoredAccountRun.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,7 @@ int fail(const char* step, QProcess& application, QProcess& floor) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    bench::runInPrivateKeyring(argc, argv);
     QCoreApplication app(argc, argv);
     const int seconds = qEnvironmentVariableIntValue("BENCH_SECONDS") > 0 ? qEnvironmentVariableIntValue("BENCH_SECONDS") : 600;
     sandbox::Sandbox service;
@@ -131,7 +133,7 @@ int main(int argc, char* argv[]) {
     application.setProcessEnvironment(environment);
     application.start(QStringLiteral(ZANDOLE_EXECUTABLE), {QStringLiteral("--config"), run.configPath()});
     application.waitForStarted();
-    if (!waitForLine(floor, "shell-frame", 30000))
+    if (!waitForLine(floor, "first-frame", 30000))
         return fail("the empty window showed no frame", application, floor);
     if (!waitForLine(application, "list-frame", 30000))
         return fail("the own audio list was not shown", application, floor);

@@ -1,5 +1,5 @@
-// The floor of the start-up benchmark: an empty Universal-style window, dark, that says
-// "shell-frame" on stdout after its first frame, as the application does.
+// The floor of the start-up benchmarks: an empty Universal-style window, dark, that says
+// "first-frame" on stdout after its first frame, as the application does.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -23,7 +23,7 @@ ApplicationWindow { width: 1100; height: 720; visible: true; Universal.theme: Un
         if (reported)
             return;
         reported = true;
-        std::fputs("shell-frame\n", stdout);
+        std::fputs("first-frame\n", stdout);
         std::fflush(stdout);
     });
     return app.exec();

@@ -24,13 +24,12 @@ public:
 
     // Written before every start: a run may move the token into the credential store.
     void storeAccount() const {
-        const QJsonObject settings{{QStringLiteral("userid"), m_service.userId()},
-                                   {QStringLiteral("token"), m_service.accessToken()},
-                                   {QStringLiteral("ReloadNotyfi"), true}};
-        QFile file(path(QStringLiteral("settings.json")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(QJsonDocument(settings).toJson());
+        writeSettings({{QStringLiteral("userid"), m_service.userId()},
+                       {QStringLiteral("token"), m_service.accessToken()},
+                       {QStringLiteral("ReloadNotyfi"), true}});
     }
+    // Settings without an account: the application shows the sign-in form.
+    void storeNoAccount() const { writeSettings({{QStringLiteral("ReloadNotyfi"), true}}); }
 
     // The application's folders in this run's folder, the null audio output, the frame
     // reports on, and the platform plugin as set (offscreen by default).
@@ -38,7 +37,7 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("ZANDOLE_REPORT_SHELL_FRAME"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("ZANDOLE_REPORT_MILESTONES"), QStringLiteral("1"));
         environment.insert(QStringLiteral("ZANDOLE_SETTINGS_FILE"), path(QStringLiteral("settings.json")));
         environment.insert(QStringLiteral("ZANDOLE_LOCAL_FOLDER"), path(QStringLiteral("local")));
         environment.insert(QStringLiteral("ZANDOLE_DATA_DIR"), path(QStringLiteral("data")));
@@ -49,6 +48,12 @@ public:
     }
 
 private:
+    void writeSettings(const QJsonObject& settings) const {
+        QFile file(path(QStringLiteral("settings.json")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument(settings).toJson());
+    }
+
     const sandbox::Sandbox& m_service;
     QTemporaryDir m_dir;
 };

@@ -70,11 +70,16 @@ Item {
             RowLayout {
                 anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
                 spacing: 8
-                PlainCheckBox {
-                    objectName: "RowCheck"
-                    visible: root.listState.multipleSelection
-                    checked: row.selected
-                    onClicked: root.control.AudioList_ItemClick(row.index)
+                // The row's controls that are seldom shown are made only while they are:
+                // a list makes all its rows at once, and these were most of their cost.
+                Loader {
+                    active: root.listState.multipleSelection
+                    visible: active
+                    sourceComponent: PlainCheckBox {
+                        objectName: "RowCheck"
+                        checked: row.selected
+                        onClicked: root.control.AudioList_ItemClick(row.index)
+                    }
                 }
                 GlyphIcon {
                     Layout.preferredWidth: 20
@@ -85,7 +90,7 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    PlainLabel {
+                    PlainText {
                         objectName: "RowTitle"
                         Layout.fillWidth: true
                         text: (row.track ?? root.noTrack).title
@@ -93,34 +98,43 @@ Item {
                         color: (row.track ?? root.noTrack).PlaybackStatus ? Universal.accent : Universal.foreground
                         elide: Text.ElideRight
                     }
-                    PlainLabel {
+                    PlainText {
                         objectName: "RowArtist"
                         Layout.fillWidth: true
                         text: ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
                               ? ValueConverters.convert("PercentToDownloadProgressConverter", (row.track ?? root.noTrack).Percent) + "  " + (row.track ?? root.noTrack).BytesDownload
                               : (row.track ?? root.noTrack).artist
                         font.pixelSize: 13
+                        color: Universal.foreground
                         opacity: 0.7
                         elide: Text.ElideRight
                     }
                 }
-                IconButton {
-                    objectName: "RowAddButton"
-                    visible: row.hovered || root.width < AppResources.MiddleWindowSize
-                    glyph: ValueConverters.convert("OwnerToAddsConverter", (row.track ?? root.noTrack).Added)
-                    onClicked: root.control.AddTrack_Click(row.index)
+                Loader {
+                    active: row.hovered || root.width < AppResources.MiddleWindowSize
+                    visible: active
+                    sourceComponent: IconButton {
+                        objectName: "RowAddButton"
+                        glyph: ValueConverters.convert("OwnerToAddsConverter", (row.track ?? root.noTrack).Added)
+                        onClicked: root.control.AddTrack_Click(row.index)
+                    }
                 }
-                IconButton {
-                    objectName: "RowDownloadButton"
-                    visible: row.hovered || root.width < AppResources.MiddleWindowSize
-                             || ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
-                    glyph: ValueConverters.convert("DownloadStatusConverter", (row.track ?? root.noTrack).DownloadStatus)
-                    onClicked: root.control.DowloadFlyoutTracks_Click(row.index)
+                Loader {
+                    active: row.hovered || root.width < AppResources.MiddleWindowSize
+                            || ValueConverters.visible("DownloadStatusToVisibilityConverter", (row.track ?? root.noTrack).DownloadStatus)
+                    visible: active
+                    sourceComponent: IconButton {
+                        objectName: "RowDownloadButton"
+                        glyph: ValueConverters.convert("DownloadStatusConverter", (row.track ?? root.noTrack).DownloadStatus)
+                        onClicked: root.control.DowloadFlyoutTracks_Click(row.index)
+                    }
                 }
-                PlainLabel {
+                PlainText {
                     Layout.preferredWidth: 52
                     horizontalAlignment: Text.AlignRight
                     text: (row.track ?? root.noTrack).duration
+                    font.pixelSize: 15
+                    color: Universal.foreground
                     opacity: 0.7
                 }
             }

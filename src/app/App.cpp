@@ -35,10 +35,10 @@ App::App() {
     connect(&lifetime, &platform::ApplicationLifetime::Suspending, this, &App::OnSuspending);
     connect(&lifetime, &platform::ApplicationLifetime::EnteredBackground, this, &App::App_EnteredBackground);
     connect(&lifetime, &platform::ApplicationLifetime::LeavingBackground, this, &App::App_LeavingBackground);
-    // The playlist exists, empty, from the start: the memory relief walks it from the
-    // monitor's thread.
+    // The playlist exists, empty, from the start, made on the UI thread that owns it.
     Helpers::MediaPlayerHelper::playbackList();
-    // The memory events arrive on the monitor's thread and are handled there.
+    // The memory events arrive on the monitor's thread and are decided there; the
+    // release they ask for runs on the UI thread (ReduceMemoryUsage).
     auto& memory = platform::MemoryManager::instance();
     connect(&memory, &platform::MemoryManager::AppMemoryUsageLimitChanging, this,
             &App::MemoryManager_AppMemoryUsageLimitChanging, Qt::DirectConnection);

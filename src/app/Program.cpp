@@ -77,19 +77,37 @@ bool showsItemNamed(QQuickItem* root, const QString& name) {
     return false;
 }
 
-// For the start-up benchmark: prints "shell-frame" once a frame has been drawn with the
-// shell in the root frame, and "list-frame" once a frame has been drawn with the first row
-// of a track list shown. Both are looked at after the window's items are polished (where
-// list views make their rows), just before the scene is handed to the frame.
-void reportShellFrame(QQmlApplicationEngine& engine) {
+// For the start-up benchmarks: says on stdout how far start-up has come. "first-frame"
+// once the window's first frame has been drawn; "handover-end" when the root frame begins
+// to navigate to the shell (with an account stored: the sign-in page's wait has ended);
+// "shell-frame" once a frame has been drawn with the shell in the root frame; and
+// "list-frame" once a frame has been drawn with the first row of a track list shown.
+// Frames are looked at after the window's items are polished (where list views make their
+// rows), just before the scene is handed to the frame.
+void reportMilestones(QQmlApplicationEngine& engine) {
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
     if (!window)
         return;
+    const auto say = [](const char* line) {
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    };
+    auto& rootWindow = platform::Window::Current();
+    // Start-up makes the root frame once, after this.
+    QObject::connect(&rootWindow, &platform::Window::contentChanged, window, [&rootWindow, window, say] {
+        if (platform::Frame* root = rootWindow.Content()) {
+            QObject::connect(root, &platform::Frame::Navigating, window, [say](const platform::NavigationEventArgs& e) {
+                if (e.SourcePageType == QLatin1String(Zandole::MainPage::staticMetaObject.className()))
+                    say("handover-end\n");
+            });
+        }
+    });
     struct Milestone {
         const char* line;
         bool inFrame = false;
         bool reported = false;
     };
+    auto first = std::make_shared<Milestone>(Milestone{"first-frame\n", true});
     auto shell = std::make_shared<Milestone>(Milestone{"shell-frame\n"});
     auto list = std::make_shared<Milestone>(Milestone{"list-frame\n"});
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [window, shell, list] {
@@ -100,14 +118,13 @@ void reportShellFrame(QQmlApplicationEngine& engine) {
         if (shell->inFrame && !list->inFrame)
             list->inFrame = showsItemNamed(window->contentItem(), QStringLiteral("AudioRow0"));
     });
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [shell, list] {
-        for (Milestone* milestone : {shell.get(), list.get()}) {
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [first, shell, list, say] {
+        for (Milestone* milestone : {first.get(), shell.get(), list.get()}) {
             if (milestone->inFrame && !milestone->reported) {
                 milestone->reported = true;
-                std::fputs(milestone->line, stdout);
+                say(milestone->line);
             }
         }
-        std::fflush(stdout);
     });
 }
 
@@ -178,9 +195,9 @@ int main(int argc, char* argv[]) {
     Zandole::TestDriver::startIfRequested(qobject_cast<QQuickWindow*>(engine.rootObjects().first()));
 #endif
 
-    // For the start-up benchmark: say on stdout when the shell and its first list are shown.
-    if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_SHELL_FRAME"))
-        reportShellFrame(engine);
+    // For the start-up benchmarks: say on stdout how far start-up has come.
+    if (qEnvironmentVariableIsSet("ZANDOLE_REPORT_MILESTONES"))
+        reportMilestones(engine);
 
     QStringList arguments = app.arguments().mid(1);
     application.OnLaunched(arguments.join(QLatin1Char(' ')));

@@ -37,11 +37,41 @@ void Frame::ClearBackStack() {
     emit BackStackChanged();
 }
 
-bool Frame::navigate(const PageType& type, const QVariant& parameter, NavigationMode mode) {
-    PagePtr page;
-    QString failure;
+Page* Frame::Prepare(const PageType& type) {
+    if (m_prepared && m_preparedType == type)
+        return m_prepared.get();
+    takePrepared({});
     try {
         if (type.isValid())
+            m_prepared = type.create();
+    } catch (const std::exception&) {
+        // The navigation makes it again and reports what fails.
+    }
+    if (!m_prepared)
+        return nullptr;
+    m_preparedType = type;
+    m_prepared->OnPrepared();
+    emit PreparedPageChanged();
+    return m_prepared.get();
+}
+
+PagePtr Frame::takePrepared(const PageType& type) {
+    if (!m_prepared)
+        return {};
+    PagePtr prepared = std::move(m_prepared);
+    const bool matches = m_preparedType == type;
+    m_prepared.reset();
+    m_preparedType = {};
+    emit PreparedPageChanged();
+    return matches ? prepared : nullptr;
+}
+
+bool Frame::navigate(const PageType& type, const QVariant& parameter, NavigationMode mode) {
+    emit Navigating({mode, parameter, type.name()});
+    PagePtr page = takePrepared(type);
+    QString failure;
+    try {
+        if (!page && type.isValid())
             page = type.create();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());

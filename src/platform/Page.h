@@ -79,6 +79,10 @@ protected:
     friend class platform::Frame;
     virtual void OnNavigatedTo(const NavigationEventArgs& e);
     virtual void OnNavigatedFrom(const NavigationEventArgs& e);
+    // The page was made ahead of its navigation (Frame::Prepare); it may prepare what it
+    // will show. Nothing may be requested or shown here: the navigation comes later, or
+    // never.
+    virtual void OnPrepared() {}
 
 signals:
     // The page has been shown (after OnNavigatedTo, once control returned to the loop).

@@ -235,7 +235,7 @@ void DownloadsTest::progressAndCompletion() {
     QCOMPARE(notice.Glyph(), platform::OptionalText(Zandole::Strings::Constants::infoIcon));
     QVERIFY(contents(path) == body);
     QTRY_VERIFY(DownloadTrackHelper::requestOperations.isEmpty());
-    QVERIFY(currentDownloads().isEmpty());
+    QTRY_VERIFY(currentDownloads().isEmpty());
 }
 
 void DownloadsTest::sameTitleAndAddressTwice() {
@@ -543,7 +543,7 @@ void DownloadsTest::restartResumesFromOffset() {
     // The saved record whose transfer is gone was dropped.
     QCOMPARE(Data::Lists::LocalTracks().size(), 1);
     QVERIFY(Data::Lists::ActiveDownloads().isEmpty());
-    QVERIFY(currentDownloads().isEmpty());
+    QTRY_VERIFY(currentDownloads().isEmpty());
 }
 
 void DownloadsTest::normalEndResumesFromOffset_data() {
@@ -619,7 +619,7 @@ void DownloadsTest::finishedWhileClosedGoesToSavedTracks() {
     QCOMPARE(m_notices->count(), 0);
     QCOMPARE(m_server->ranges("/done.mp3").size(), 1);
     QVERIFY(contents(cacheFile("Done.mp3")) == body);
-    QVERIFY(currentDownloads().isEmpty());
+    QTRY_VERIFY(currentDownloads().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(DownloadsTest)

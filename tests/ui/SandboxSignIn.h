@@ -7,6 +7,8 @@
 #include "ViewHarness.h"
 #include "app/App.h"
 #include "platform/Configuration.h"
+#include "platform/Frame.h"
+#include "platform/Window.h"
 #include "sandbox/Sandbox.h"
 #include "service/UserData.h"
 
@@ -22,14 +24,20 @@ inline void signInTo(const sandbox::Sandbox& service) {
     SDK::UserData::setUserId(service.userId());
 }
 
+// The shell the root frame shows; null while it shows another page (the sign-in page
+// makes the shell ahead, while it waits to hand over).
+inline Zandole::MainPage* shownShell() {
+    platform::Frame* root = platform::Window::Current().Content();
+    return root ? qobject_cast<Zandole::MainPage*>(root->Content()) : nullptr;
+}
+
 // Loads the shell window into `views` and launches `app` in it; the shell, or null when
 // the window did not load or no shell came within five seconds.
 inline Zandole::MainPage* launchShell(Zandole::App& app, ViewHarness& views) {
     if (!views.loadMainWindow())
         return nullptr;
     app.OnLaunched(QString());
-    const bool shown = QTest::qWaitFor([] { return Zandole::MainPage::rootMainPage() != nullptr; });
-    return shown ? Zandole::MainPage::rootMainPage() : nullptr;
+    return QTest::qWaitFor([] { return shownShell() != nullptr; }) ? shownShell() : nullptr;
 }
 
 } // namespace test

@@ -2,6 +2,7 @@
 // endpoint receives it, and every outcome, against the sandbox through the real HTTP
 // client (and a scripted endpoint for the reply the sandbox never sends).
 
+#include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/OtherPages/AuthPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "PromptingVault.h"
@@ -420,9 +421,19 @@ void AuthPageTest::storedAccountHandsOverWithoutRequest() {
     QVERIFY(loaded.wait());
     QVERIFY(!page->splog.isVisible());
     QVERIFY(page->ring.IsActive());
+    // The shell and the own audio page it opens with are made while the ring turns, so
+    // that their views can be built ahead; neither requests anything before it is shown.
+    QPointer<MainPage> shell = qobject_cast<MainPage*>(m_frame->PreparedPage());
+    QVERIFY(shell);
+    QPointer<platform::Page> ownAudio = shell->ContentFrame.PreparedPage();
+    QVERIFY(qobject_cast<MyAudioPage*>(ownAudio.data()));
     QTest::qWait(200);
     QVERIFY(m_frame->Content() == page);
+    QVERIFY(m_service->requests().empty());
     QTRY_VERIFY(qobject_cast<MainPage*>(m_frame->Content()));
+    QCOMPARE(m_frame->Content(), shell.data());
+    QCOMPARE(shell->ContentFrame.Content(), ownAudio.data());
+    QVERIFY(!m_frame->PreparedPage() && !shell->ContentFrame.PreparedPage());
     QVERIFY(shellShown());
     QVERIFY(tokenRequests().isEmpty());
 }

@@ -63,8 +63,8 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     QQuickWindow* window = views.loadMainWindow();
     QVERIFY(window);
     app.OnLaunched(QString());
-    QTRY_VERIFY(MainPage::rootMainPage());
-    MainPage* shell = MainPage::rootMainPage();
+    QTRY_VERIFY(test::shownShell());
+    MainPage* shell = test::shownShell();
 
     // A play list of the sandbox's tracks, paused at the second one.
     AudioTrackList tracks;

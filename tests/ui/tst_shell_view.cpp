@@ -3,6 +3,8 @@
 
 #include "Pages/AudioPages/MyAudioPage.h"
 #include "Pages/AudioPages/PopularPage.h"
+#include "Pages/AudioPages/SavedPage.h"
+#include "Pages/OtherPages/DownloadsPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
@@ -32,6 +34,7 @@ private slots:
     void paneAtStart_data();
     void paneAtStart();
     void bannerTimeAndGlyphColour();
+    void preparedShellViewIsBuiltAheadAndShown();
 
 private:
     // The window loaded at `size` and launched with the stored account; the shell.
@@ -189,6 +192,50 @@ void ShellViewTest::bannerTimeAndGlyphColour() {
     NotifyChannel::SetNotify(Strings::Constants::infoIcon, QStringLiteral("Список сохраненных треков очищен!"));
     QVERIFY(banner->isVisible());
     QVERIFY(glyph->property("color").value<QColor>() != QColor("#ff6b6b"));
+    VIEW_VERIFY_NO_WARNINGS();
+}
+
+// A frame's page made ahead of its navigation gets its view built in the background,
+// hidden, its own content frame's prepared page with it; the navigation shows those very
+// items, and a prepared page that is not navigated to takes its view with it.
+void ShellViewTest::preparedShellViewIsBuiltAheadAndShown() {
+    test::ViewHarness& views = *m_views;
+    sandbox::Sandbox& service = *m_service;
+    test::signInTo(service);
+    platform::Frame frame;
+    QVERIFY(views.load(QUrl("qrc:/qt/qml/Zandole/app/FrameView.qml"), {{"frame", QVariant::fromValue<QObject*>(&frame)}}));
+    views.engine().setIncubationController(views.window()->incubationController());
+    service.clearRequests();
+
+    QPointer<MainPage> shell = frame.Prepare<MainPage>();
+    QVERIFY(shell);
+    QPointer<platform::Page> ownAudio = shell->ContentFrame.PreparedPage();
+    QVERIFY(ownAudio);
+    const auto built = [&views](const char* name) { return views.find(QString::fromLatin1(name)); };
+    QTRY_VERIFY(built("MainPage") && built("MyAudioPage"));
+    QPointer<QQuickItem> shellView = built("MainPage");
+    QPointer<QQuickItem> audioView = built("MyAudioPage");
+    QVERIFY(!shellView->isVisible() && !audioView->isVisible());
+    QVERIFY(!frame.Content());
+    QVERIFY(service.requests().empty());
+
+    frame.Navigate<MainPage>();
+    QCOMPARE(frame.Content(), shell.data());
+    QCOMPARE(shell->ContentFrame.Content(), ownAudio.data());
+    QCOMPARE(views.find("MainPage"), shellView.data());
+    QCOMPARE(views.find("MyAudioPage"), audioView.data());
+    QVERIFY(shellView->isVisible() && audioView->isVisible());
+    QTRY_VERIFY(views.find("AudioRow0"));
+    QTRY_VERIFY(!shell->UserName.Text().isEmpty());
+
+    // Prepared, then another page is navigated to: the prepared page and its view go.
+    QPointer<platform::Page> unused = shell->ContentFrame.Prepare<SavedPage>();
+    QVERIFY(unused);
+    QTRY_VERIFY(built("SavedPage"));
+    QVERIFY(!built("SavedPage")->isVisible());
+    shell->ContentFrame.Navigate<DownloadsPage>();
+    QTRY_VERIFY(!unused);
+    QTRY_VERIFY(!views.find("SavedPage"));
     VIEW_VERIFY_NO_WARNINGS();
 }
 

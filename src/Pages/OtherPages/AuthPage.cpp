@@ -81,6 +81,10 @@ void AuthPage::NavMain() {
         return;
     splog.setVisibility(platform::Visibility::Collapsed);
     ring.setIsActive(true);
+    // The shell and its first page are made now and their views built while the ring
+    // turns, so that the navigation finds them ready; nothing is requested before it.
+    if (platform::Frame* frame = Frame())
+        frame->Prepare<MainPage>();
     QTimer::singleShot(300, this, [this] {
         if (platform::Frame* frame = Frame())
             frame->Navigate<MainPage>();

@@ -101,6 +101,8 @@ void MainPage::OnNavigatedTo(const platform::NavigationEventArgs&) {
     ContentFrame.Navigate<MyAudioPage>();
 }
 
+void MainPage::OnPrepared() { ContentFrame.Prepare<MyAudioPage>(); }
+
 void MainPage::OnNavigatedFrom(const platform::NavigationEventArgs&) {
     // A shell that leaves the root frame no longer answers the back request.
     disconnect(m_backRequested);

@@ -96,6 +96,9 @@ signals:
 protected:
     void OnNavigatedTo(const platform::NavigationEventArgs& e) override;
     void OnNavigatedFrom(const platform::NavigationEventArgs& e) override;
+    // Made ahead of the hand-over: the own audio page that OnNavigatedTo shows is made
+    // ahead too, so that both views are built before the shell is shown.
+    void OnPrepared() override;
 
 private:
     // Closes the pane when the window is narrower than "BigWindowSize".
