@@ -24,6 +24,14 @@ inline void signInTo(const sandbox::Sandbox& service) {
     SDK::UserData::setUserId(service.userId());
 }
 
+// Signs the clients in to `service` and stores that account, as a finished sign-in does;
+// returns once the credential store has taken it, so the next start-up finds it.
+inline void storeAccountOf(const sandbox::Sandbox& service) {
+    signInTo(service);
+    const QFuture<void> saved = SDK::UserData::UserDataLocalSave();
+    QVERIFY(QTest::qWaitFor([&] { return saved.isFinished(); }, 15000));
+}
+
 // The shell the root frame shows; null while it shows another page (the sign-in page
 // makes the shell ahead, while it waits to hand over).
 inline Zandole::MainPage* shownShell() {

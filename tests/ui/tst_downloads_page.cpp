@@ -19,7 +19,6 @@
 #include "sandbox/Sandbox.h"
 #include "service/Lists.h"
 #include "service/NotifyChannel.h"
-#include "service/UserData.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -252,8 +251,7 @@ void DownloadsPageTest::completionWhileShown() {
 // progress, and no QML warning.
 void DownloadsPageTest::view() {
     m_shell.reset();
-    test::signInTo(*m_sandbox);
-    SDK::UserData::UserDataLocalSave();
+    test::storeAccountOf(*m_sandbox);
     platform::Window::Current().reset();
 
     App app;

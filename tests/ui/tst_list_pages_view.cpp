@@ -21,7 +21,6 @@
 #include "platform/Window.h"
 #include "playback/MediaPlayerHelper.h"
 #include "sandbox/Sandbox.h"
-#include "service/UserData.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -75,8 +74,7 @@ private slots:
 void ListPagesViewTest::ownAudioWithPlayingTrack() {
     test::TestEnvironment environment;
     sandbox::Sandbox service;
-    test::signInTo(service);
-    SDK::UserData::UserDataLocalSave();
+    test::storeAccountOf(service);
     platform::Window::Current().reset();
 
     App app;

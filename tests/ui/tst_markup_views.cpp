@@ -16,7 +16,6 @@
 #include "platform/Window.h"
 #include "playback/MediaPlayerHelper.h"
 #include "sandbox/Sandbox.h"
-#include "service/UserData.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -54,8 +53,7 @@ void MarkupViewsTest::namesShownAsTheyAre() {
     const QString markup = QStringLiteral(" <img src='%1/beacon.png'><b>bold</b>").arg(listener.baseUrl());
     test::TestEnvironment environment;
     sandbox::Sandbox service(sandbox::Sandbox::Options{.port = 0, .nameSuffix = markup});
-    test::signInTo(service);
-    SDK::UserData::UserDataLocalSave();
+    test::storeAccountOf(service);
     platform::Window::Current().reset();
 
     App app;

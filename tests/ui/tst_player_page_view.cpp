@@ -16,7 +16,6 @@
 #include "playback/MediaPlayerHelper.h"
 #include "sandbox/Sandbox.h"
 #include "service/Lists.h"
-#include "service/UserData.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -52,8 +51,7 @@ private slots:
 void PlayerPageViewTest::dragUncoversThePlaylist() {
     test::TestEnvironment environment;
     sandbox::Sandbox service;
-    test::signInTo(service);
-    SDK::UserData::UserDataLocalSave();
+    test::storeAccountOf(service);
     // The shell's one-time re-sign-in dialog has been seen.
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"), true);
     platform::Window::Current().reset();
