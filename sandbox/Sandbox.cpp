@@ -150,9 +150,10 @@ Sandbox::Private::Private(quint16 requestedPort, const QString& nameSuffix)
     if (requestedPort != 0)
         port = requestedPort;
     base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-    catalogue = std::make_unique<Catalogue>(base);
+    auto built = std::make_unique<Catalogue>(base);
     if (!nameSuffix.isEmpty())
-        catalogue->appendToNames(nameSuffix);
+        built->appendToNames(nameSuffix);
+    catalogue = std::move(built);
 
     accessToken = RandomHex(64);
     clientId = "5123456";

@@ -77,7 +77,9 @@ public:
     std::thread thread;
     quint16 port = 0;
     QString base;
-    std::unique_ptr<Catalogue> catalogue;
+    // Read by every server thread at once: const, so that no read detaches a list the
+    // tests share (a non-const walk of a shared QList copies it, racing the others).
+    std::unique_ptr<const Catalogue> catalogue;
 
     // Drawn once per sandbox.
     QString accessToken;

@@ -534,7 +534,12 @@ void ListPagesTest::backRestoresWithoutRequest() {
     for (const auto& request : restRequests(*m_service))
         made.append(QString::fromUtf8(request.path));
     QVERIFY2(made.isEmpty(), qPrintable(made.join(' ')));
-    QVERIFY(playing->PlaybackStatus());
+    // Says what the restore saw when the mark is missing.
+    QVERIFY2(playing->PlaybackStatus(),
+             qPrintable(QStringLiteral("player state %1, newest list is the page's: %2, marked row %3")
+                            .arg(int(MediaPlayerHelper::CurrentState()))
+                            .arg(AudioListHelper::MostRecent() == page->audioList.get())
+                            .arg(page->audioList->PlaybackIndex)));
     QCOMPARE(list.isGrouped(), source != 0);
     QCOMPARE(list.VerticalOffset(), 120.0);
     const AudioTrackList shownAfter = list.Items();
