@@ -24,11 +24,13 @@ inline void signInTo(const sandbox::Sandbox& service) {
     SDK::UserData::setUserId(service.userId());
 }
 
-// Signs the clients in to `service` and stores that account, as a finished sign-in does;
-// returns once the credential store has taken it, so the next start-up finds it.
+// Signs the clients in to `service` and stores that account, as a finished sign-in does,
+// and leaves a fresh window: the next start-up finds the account as a new run would.
+// Returns once the credential store has taken the account.
 inline void storeAccountOf(const sandbox::Sandbox& service) {
     signInTo(service);
     const QFuture<void> saved = SDK::UserData::UserDataLocalSave();
+    platform::Window::Current().reset();
     QVERIFY(QTest::qWaitFor([&] { return saved.isFinished(); }, 15000));
 }
 

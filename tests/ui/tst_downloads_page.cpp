@@ -252,7 +252,6 @@ void DownloadsPageTest::completionWhileShown() {
 void DownloadsPageTest::view() {
     m_shell.reset();
     test::storeAccountOf(*m_sandbox);
-    platform::Window::Current().reset();
 
     App app;
     test::ViewHarness views;

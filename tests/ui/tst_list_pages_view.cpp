@@ -75,7 +75,6 @@ void ListPagesViewTest::ownAudioWithPlayingTrack() {
     test::TestEnvironment environment;
     sandbox::Sandbox service;
     test::storeAccountOf(service);
-    platform::Window::Current().reset();
 
     App app;
     test::ViewHarness views;

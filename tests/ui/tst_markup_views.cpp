@@ -54,7 +54,6 @@ void MarkupViewsTest::namesShownAsTheyAre() {
     test::TestEnvironment environment;
     sandbox::Sandbox service(sandbox::Sandbox::Options{.port = 0, .nameSuffix = markup});
     test::storeAccountOf(service);
-    platform::Window::Current().reset();
 
     App app;
     test::ViewHarness views;

@@ -54,7 +54,6 @@ void PlayerPageViewTest::dragUncoversThePlaylist() {
     test::storeAccountOf(service);
     // The shell's one-time re-sign-in dialog has been seen.
     platform::ApplicationData::Current().LocalSettingsContainer().setBool(QStringLiteral("ReloadNotyfi"), true);
-    platform::Window::Current().reset();
 
     App app;
     test::ViewHarness views;
