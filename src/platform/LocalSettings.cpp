@@ -1,5 +1,7 @@
 #include "LocalSettings.h"
 
+#include "Logging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +10,6 @@
 #include <cstdio>
 
 namespace platform {
-
-SettingTypeError::SettingTypeError(const QString& key)
-    : std::runtime_error(("setting '" + key + "' holds a value of another type").toStdString()) {}
 
 SettingWriteError::SettingWriteError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
@@ -24,6 +23,7 @@ void LocalSettings::ensureLoaded() const {
     m_loaded = true;
     m_damaged = false;
     m_values = {};
+    m_mistypedLogged.clear();
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -69,8 +69,17 @@ std::optional<QJsonValue> LocalSettings::typedValue(const QString& key,
     const auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
         return std::nullopt;
-    if (it->type() != type)
-        throw SettingTypeError(key);
+    if (it->type() != type) {
+        // The key only: the value may be a secret.
+        if (!m_mistypedLogged.contains(key)) {
+            m_mistypedLogged.insert(key);
+            qCWarning(lcPlatform,
+                      "the setting \"%s\" holds a value of another type and reads as "
+                      "not stored",
+                      qUtf8Printable(key));
+        }
+        return std::nullopt;
+    }
     return *it;
 }
 
