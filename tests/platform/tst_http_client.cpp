@@ -14,6 +14,8 @@
 
 using namespace platform;
 
+Q_DECLARE_METATYPE(test::ScriptedReply)
+
 namespace {
 
 // Answers every connection, one after the other, with the headers at once and then a
@@ -75,7 +77,12 @@ private slots:
     void transportFailuresAreAbsent_data();
     void transportFailuresAreAbsent();
     void silentServerTimesOut();
-    void tricklingReplyIsBoundOnTheUiThread();
+    void tricklingReplyIsBoundInAll_data();
+    void tricklingReplyIsBoundInAll();
+    void bodyPastTheLimitFails_data();
+    void bodyPastTheLimitFails();
+    void postFollowsNoRedirectToAnotherHost_data();
+    void postFollowsNoRedirectToAnotherHost();
     void postFormSendsBodyInOrder();
     void noContentEncodingIsAsked();
     void encodeQueryValue_data();
@@ -142,23 +149,145 @@ void HttpClientTest::silentServerTimesOut() {
     QVERIFY2(timer.elapsed() < 15000, "the stall limit did not end the request");
 }
 
-// A reply that trickles (faster than the stall limit) ends after the total limit when
-// the window waits for it; a worker's request is not bound by it and reads it all.
-void HttpClientTest::tricklingReplyIsBoundOnTheUiThread() {
+// A reply that trickles (faster than the stall limit, 5 s in all) ends after the total
+// limit of the thread it is read on: the UI thread's, which the window waits for, or a
+// worker's, which the pool waits for.
+void HttpClientTest::tricklingReplyIsBoundInAll_data() {
+    QTest::addColumn<bool>("onWorker");
+    QTest::addColumn<int>("uiThreadTotal");
+    QTest::addColumn<int>("workerTotal");
+    QTest::addColumn<bool>("readWhole");
+    QTest::newRow("ui thread") << false << 1 << 30 << false;
+    QTest::newRow("worker") << true << 30 << 1 << false;
+    QTest::newRow("worker within its limit") << true << 1 << 20 << true;
+}
+
+void HttpClientTest::tricklingReplyIsBoundInAll() {
+    QFETCH(bool, onWorker);
+    QFETCH(int, uiThreadTotal);
+    QFETCH(int, workerTotal);
+    QFETCH(bool, readWhole);
     TrickleServer trickle;
     const auto saved = HttpClient::CurrentLimits();
-    HttpClient::SetLimits({std::chrono::seconds(15), std::chrono::seconds(30), std::chrono::seconds(1)});
+    HttpClient::Limits limits = saved;
+    limits.uiThreadTotal = std::chrono::seconds(uiThreadTotal);
+    limits.workerTotal = std::chrono::seconds(workerTotal);
+    HttpClient::SetLimits(limits);
     QElapsedTimer timer;
     timer.start();
-    const OptionalText onUiThread = HttpClient::Get(trickle.url());
-    const qint64 uiMs = timer.elapsed();
-    auto onWorker = QtConcurrent::run([url = trickle.url()] { return HttpClient::Get(url); });
-    const bool workerDone = QTest::qWaitFor([&] { return onWorker.isFinished(); }, 20000);
+    OptionalText reply;
+    if (onWorker) {
+        auto request = QtConcurrent::run([url = trickle.url()] { return HttpClient::Get(url); });
+        QVERIFY(QTest::qWaitFor([&] { return request.isFinished(); }, 20000));
+        reply = request.result();
+    } else {
+        reply = HttpClient::Get(trickle.url());
+    }
+    const qint64 ms = timer.elapsed();
     HttpClient::SetLimits(saved);
-    QVERIFY(!onUiThread.has_value());
-    QVERIFY2(uiMs < 4000, "the total limit did not end the request");
-    QVERIFY(workerDone);
-    QCOMPARE(onWorker.result(), OptionalText(QString(20, 'x')));
+    if (readWhole) {
+        QCOMPARE(reply, OptionalText(QString(20, 'x')));
+    } else {
+        QVERIFY(!reply.has_value());
+        QVERIFY2(ms < 4000, "the total limit did not end the request");
+    }
+}
+
+// A body longer than the limit fails, whether it announces its length or not, and one
+// announced too long fails before it is read.
+void HttpClientTest::bodyPastTheLimitFails_data() {
+    using Pieces = test::ScriptedReply::Pieces;
+    constexpr int limit = 64 * 1024;
+    const QByteArray kibibyte(1024, 'k');
+    QTest::addColumn<test::ScriptedReply>("reply");
+    QTest::addColumn<int>("expectedLength"); // -1: absent
+    QTest::newRow("announced, at the limit") << test::ScriptedReply{200, QByteArray(limit, 'a')} << limit;
+    QTest::newRow("announced, one byte past")
+        << test::ScriptedReply{200, QByteArray(limit + 1, 'a')} << -1;
+    test::ScriptedReply chunked;
+    chunked.pieces = Pieces{kibibyte, 64};
+    QTest::newRow("unannounced, at the limit") << chunked << limit;
+    chunked.pieces = Pieces{kibibyte, 65};
+    QTest::newRow("unannounced, past it") << chunked << -1;
+    // 4 GiB, were it read to the end.
+    chunked.pieces = Pieces{QByteArray(64 * 1024, 'k'), 65536};
+    QTest::newRow("unannounced, without end") << chunked << -1;
+    // 100 pieces, 10 s: a request reading it would end on the total limit only.
+    test::ScriptedReply slow;
+    slow.pieces = Pieces{"k", 100, std::chrono::milliseconds(100), 1024 * 1024 * 1024};
+    QTest::newRow("announced past the limit, sent slowly") << slow << -1;
+}
+
+void HttpClientTest::bodyPastTheLimitFails() {
+    QFETCH(test::ScriptedReply, reply);
+    QFETCH(int, expectedLength);
+    test::TestHttpServer server;
+    server.setReply(reply);
+    const auto saved = HttpClient::CurrentLimits();
+    HttpClient::Limits limits = saved;
+    limits.maxBodyBytes = 64 * 1024;
+    HttpClient::SetLimits(limits);
+    QElapsedTimer timer;
+    timer.start();
+    const OptionalText body = HttpClient::Get(server.baseUrl() + "/big");
+    const qint64 ms = timer.elapsed();
+    HttpClient::SetLimits(saved);
+    if (expectedLength < 0) {
+        QVERIFY(!body.has_value());
+        QVERIFY2(ms < 5000, "the request read on past the limit");
+    } else {
+        QVERIFY(body.has_value());
+        QCOMPARE(body->size(), expectedLength);
+    }
+}
+
+// A POST is redirected only within its host: elsewhere its body (for Last.fm, signed
+// with the session key) would go along. A GET goes where it is sent.
+void HttpClientTest::postFollowsNoRedirectToAnotherHost_data() {
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("location"); // %1: the port of the other server
+    QTest::addColumn<QByteArray>("landedMethod"); // empty: the other server heard nothing
+    QTest::addColumn<bool>("landedWithBody");
+    QTest::newRow("get, another host") << false << 302 << "http://localhost:%1/landed"
+                                       << QByteArray("GET") << false;
+    QTest::newRow("post 307, same host") << true << 307 << "http://127.0.0.1:%1/landed"
+                                         << QByteArray("POST") << true;
+    QTest::newRow("post 302, same host, goes on as a get")
+        << true << 302 << "http://127.0.0.1:%1/landed" << QByteArray("GET") << false;
+    QTest::newRow("post 307, another host") << true << 307 << "http://localhost:%1/landed"
+                                            << QByteArray() << false;
+    QTest::newRow("post 308, another host, scheme-relative")
+        << true << 308 << "//localhost:%1/landed" << QByteArray() << false;
+    QTest::newRow("post 302, another host") << true << 302 << "http://localhost:%1/landed"
+                                            << QByteArray() << false;
+}
+
+void HttpClientTest::postFollowsNoRedirectToAnotherHost() {
+    QFETCH(bool, post);
+    QFETCH(int, status);
+    QFETCH(QString, location);
+    QFETCH(QByteArray, landedMethod);
+    QFETCH(bool, landedWithBody);
+    test::TestHttpServer other;
+    other.setReply({200, "landed"});
+    test::TestHttpServer first;
+    test::ScriptedReply redirect{status, "moved, look elsewhere"};
+    redirect.headers = {{"Location", location.arg(other.port()).toUtf8()}};
+    first.setReply(redirect);
+    const QString address = first.baseUrl() + "/2.0/";
+    const OptionalText reply =
+        post ? HttpClient::PostForm(address, {{"sk", "session-key"}}) : HttpClient::Get(address);
+    QCOMPARE(first.requests().size(), size_t(1));
+    if (landedMethod.isEmpty()) {
+        QVERIFY(!reply.has_value());
+        QVERIFY(other.requests().empty());
+        return;
+    }
+    QCOMPARE(reply, OptionalText("landed"));
+    QCOMPARE(other.requests().size(), size_t(1));
+    QCOMPARE(other.lastRequest().method, landedMethod);
+    QCOMPARE(other.lastRequest().body, landedWithBody ? QByteArray("sk=session-key") : QByteArray());
 }
 
 void HttpClientTest::postFormSendsBodyInOrder() {
