@@ -56,16 +56,6 @@ QString decodeBody(const QByteArray& body) {
     return QString::fromUtf8(view);
 }
 
-// Where a POST may be sent on to: its own host, and from https only to https (the rule
-// curl keeps for the redirects it follows itself).
-bool mayFollowPost(const QUrl& origin, const QUrl& target) {
-    const bool schemeKept = origin.scheme() == QLatin1String("https")
-                                ? target.scheme() == QLatin1String("https")
-                                : target.scheme() == QLatin1String("http") ||
-                                      target.scheme() == QLatin1String("https");
-    return schemeKept && target.host() == origin.host();
-}
-
 // Runs one request; `post` is null for a GET.
 OptionalText perform(const QString& url, const QByteArray* post) {
     const curl::EasyHandle easy = curl::NewEasyHandle(url.toUtf8());
@@ -105,7 +95,8 @@ OptionalText perform(const QString& url, const QByteArray* post) {
         if (!next)
             return decodeBody(body.bytes);
         const QByteArray target(next);
-        if (redirects == maxRedirects || !mayFollowPost(origin, QUrl::fromEncoded(target)))
+        // The handle itself keeps a request begun on https to https.
+        if (redirects == maxRedirects || QUrl::fromEncoded(target).host() != origin.host())
             return std::nullopt;
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

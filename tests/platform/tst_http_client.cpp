@@ -1,7 +1,14 @@
 #include "TestHttpServer.h"
+#include "platform/CurlEasy.h"
 #include "platform/HttpClient.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QtConcurrent>
 #include <QtTest>
@@ -66,6 +73,63 @@ private:
     std::thread m_thread;
 };
 
+// A loopback https server with a certificate of its own (made by openssl, for 127.0.0.1):
+// "/start" answers with a redirect to the address it is given, any other path with
+// "landed". It answers on the thread that made it, so requests to it run on a worker.
+class TlsRedirectServer : public QObject {
+public:
+    bool start() {
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                  "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
+                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                  "-keyout", m_files.filePath("key.pem"), "-out", certificateFile()});
+        if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
+            return false;
+        QFile key(m_files.filePath("key.pem"));
+        if (!key.open(QIODevice::ReadOnly))
+            return false;
+        const auto certificates = QSslCertificate::fromPath(certificateFile());
+        if (certificates.isEmpty())
+            return false;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(certificates.first());
+        configuration.setPrivateKey(QSslKey(&key, QSsl::Ec));
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(configuration);
+        connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        return m_server.listen(QHostAddress::LocalHost);
+    }
+    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString certificateFile() const { return m_files.filePath("cert.pem"); }
+    void setLocation(const QByteArray& location) { m_location = location; }
+
+private:
+    void serve(QTcpSocket* socket) {
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            request->append(socket->readAll());
+            if (!request->contains("\r\n\r\n"))
+                return;
+            const QByteArray reply =
+                request->startsWith("GET /start ")
+                    ? "HTTP/1.1 302 Found\r\nLocation: " + m_location +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                    : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nlanded");
+            socket->write(reply);
+            socket->disconnectFromHost();
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QTemporaryDir m_files;
+    QSslServer m_server;
+    QByteArray m_location;
+};
+
 } // namespace
 
 class HttpClientTest : public QObject {
@@ -83,6 +147,8 @@ private slots:
     void bodyPastTheLimitFails();
     void postFollowsNoRedirectToAnotherHost_data();
     void postFollowsNoRedirectToAnotherHost();
+    void httpsRedirectsKeepToHttps_data();
+    void httpsRedirectsKeepToHttps();
     void postFormSendsBodyInOrder();
     void noContentEncodingIsAsked();
     void encodeQueryValue_data();
@@ -288,6 +354,64 @@ void HttpClientTest::postFollowsNoRedirectToAnotherHost() {
     QCOMPARE(other.requests().size(), size_t(1));
     QCOMPARE(other.lastRequest().method, landedMethod);
     QCOMPARE(other.lastRequest().body, landedWithBody ? QByteArray("sk=session-key") : QByteArray());
+}
+
+// Every request's handle keeps a request begun on https to https: a redirect to plain
+// http would hand its address, with the access token, to anyone on the way. The test
+// trusts the server's certificate on the handle, as the system's store would. A POST's
+// redirects are followed by hand on the same handle, which keeps to https as well.
+void HttpClientTest::httpsRedirectsKeepToHttps_data() {
+    QTest::addColumn<bool>("startOnHttps");
+    QTest::addColumn<bool>("toHttps");
+    QTest::addColumn<bool>("byHand");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("https to http") << true << false << false << false;
+    QTest::newRow("https to https") << true << true << false << true;
+    QTest::newRow("http to https") << false << true << false << true;
+    QTest::newRow("https to http, by hand") << true << false << true << false;
+    QTest::newRow("https to https, by hand") << true << true << true << true;
+}
+
+void HttpClientTest::httpsRedirectsKeepToHttps() {
+    QFETCH(bool, startOnHttps);
+    QFETCH(bool, toHttps);
+    QFETCH(bool, byHand);
+    QFETCH(bool, followed);
+    TlsRedirectServer tls;
+    QVERIFY2(tls.start(), "no TLS server: openssl or Qt's TLS backend is missing");
+    test::TestHttpServer plain;
+    test::ScriptedReply redirect{302, {}};
+    redirect.headers = {{"Location", (tls.baseUrl() + "/landed").toUtf8()}};
+    plain.setHandler([redirect](const test::RecordedRequest& request) {
+        return request.path == "/start" ? redirect : test::ScriptedReply{200, "landed"};
+    });
+    tls.setLocation(((toHttps ? tls.baseUrl() : plain.baseUrl()) + "/landed").toUtf8());
+    const QByteArray start = ((startOnHttps ? tls.baseUrl() : plain.baseUrl()) + "/start").toUtf8();
+    auto transfer = QtConcurrent::run([start, byHand, ca = QFile::encodeName(tls.certificateFile())] {
+        const curl::EasyHandle easy = curl::NewEasyHandle(start);
+        QByteArray body;
+        curl_easy_setopt(easy.get(), CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION,
+                         +[](char* data, size_t size, size_t count, void* target) {
+                             static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+                             return size * count;
+                         });
+        curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, byHand ? 0L : 1L);
+        CURLcode code = curl_easy_perform(easy.get());
+        if (byHand && code == CURLE_OK) {
+            const char* next = nullptr;
+            curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &next);
+            const QByteArray target(next ? next : "");
+            curl_easy_setopt(easy.get(), CURLOPT_URL, target.constData());
+            code = curl_easy_perform(easy.get());
+        }
+        return code == CURLE_OK ? OptionalText(QString::fromUtf8(body)) : OptionalText();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return transfer.isFinished(); }, 20000));
+    QCOMPARE(transfer.result(), followed ? OptionalText("landed") : OptionalText());
+    if (!followed)
+        QVERIFY(plain.requests().empty());
 }
 
 void HttpClientTest::postFormSendsBodyInOrder() {
