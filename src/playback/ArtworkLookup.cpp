@@ -129,7 +129,8 @@ void ArtworkLookup::Run(const QString& title, const QString& artist, const QStri
 QFuture<bool> ArtworkLookup::StartDownload(const platform::DownloadOperationPtr& operation) {
     const auto tooLarge = [](const platform::DownloadOperationPtr& download) {
         const platform::BackgroundDownloadProgress progress = download->Progress();
-        return progress.BytesReceived > MaxImageBytes || progress.TotalBytesToReceive > MaxImageBytes;
+        return progress.BytesReceived > MaxImageBytes ||
+               progress.TotalBytesToReceive > MaxImageBytes;
     };
     // Reports come a few times a second and as soon as the reply's headers are read.
     const auto cancelWhenTooLarge = [tooLarge](const platform::DownloadOperationPtr& download) {
@@ -138,8 +139,7 @@ QFuture<bool> ArtworkLookup::StartDownload(const platform::DownloadOperationPtr&
     };
     // A cancel that comes after the end changes nothing.
     QTimer::singleShot(platform::HttpClient::CurrentLimits().workerTotal,
-                       QCoreApplication::instance(),
-                       [weak = std::weak_ptr(operation)] {
+                       QCoreApplication::instance(), [weak = std::weak_ptr(operation)] {
                            if (const auto download = weak.lock())
                                download->Cancel();
                        });

@@ -8,8 +8,8 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -36,7 +36,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(m_listener, 4) == 0 &&
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            ::listen(m_listener, 4) == 0 &&
             ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
             m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
@@ -57,7 +58,8 @@ private:
                 return;
             char request[2048];
             [[maybe_unused]] const auto read = ::recv(connection, request, sizeof request, 0);
-            const QByteArray headers = "HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\n";
+            const QByteArray headers =
+                "HTTP/1.1 200 OK\r\nContent-Length: 20\r\nConnection: close\r\n\r\n";
             bool open = ::send(connection, headers.constData(), headers.size(), MSG_NOSIGNAL) > 0;
             for (int sent = 0; open && sent < 20 && !m_stop; ++sent) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -80,10 +82,11 @@ class TlsRedirectServer : public QObject {
 public:
     bool start() {
         QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                  "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1",
-                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                                  "-keyout", m_files.filePath("key.pem"), "-out", certificateFile()});
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                       "subjectAltName=IP:127.0.0.1", "-keyout", m_files.filePath("key.pem"),
+                       "-out", certificateFile()});
         if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0)
             return false;
         QFile key(m_files.filePath("key.pem"));
@@ -103,7 +106,9 @@ public:
         });
         return m_server.listen(QHostAddress::LocalHost);
     }
-    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString baseUrl() const {
+        return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort());
+    }
     QString certificateFile() const { return m_files.filePath("cert.pem"); }
     void setLocation(const QByteArray& location) { m_location = location; }
 
@@ -114,11 +119,11 @@ private:
             request->append(socket->readAll());
             if (!request->contains("\r\n\r\n"))
                 return;
-            const QByteArray reply =
-                request->startsWith("GET /start ")
-                    ? "HTTP/1.1 302 Found\r\nLocation: " + m_location +
-                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
-                    : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 6\r\nConnection: close\r\n\r\nlanded");
+            const QByteArray reply = request->startsWith("GET /start ")
+                                         ? "HTTP/1.1 302 Found\r\nLocation: " + m_location +
+                                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+                                         : QByteArray("HTTP/1.1 200 OK\r\nContent-Length: "
+                                                      "6\r\nConnection: close\r\n\r\nlanded");
             socket->write(reply);
             socket->disconnectFromHost();
         });
@@ -267,7 +272,8 @@ void HttpClientTest::bodyPastTheLimitFails_data() {
     const QByteArray kibibyte(1024, 'k');
     QTest::addColumn<test::ScriptedReply>("reply");
     QTest::addColumn<int>("expectedLength"); // -1: absent
-    QTest::newRow("announced, at the limit") << test::ScriptedReply{200, QByteArray(limit, 'a')} << limit;
+    QTest::newRow("announced, at the limit")
+        << test::ScriptedReply{200, QByteArray(limit, 'a')} << limit;
     QTest::newRow("announced, one byte past")
         << test::ScriptedReply{200, QByteArray(limit + 1, 'a')} << -1;
     test::ScriptedReply chunked;
@@ -312,21 +318,21 @@ void HttpClientTest::bodyPastTheLimitFails() {
 void HttpClientTest::postFollowsNoRedirectToAnotherHost_data() {
     QTest::addColumn<bool>("post");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("location"); // %1: the port of the other server
+    QTest::addColumn<QString>("location");        // %1: the port of the other server
     QTest::addColumn<QByteArray>("landedMethod"); // empty: the other server heard nothing
     QTest::addColumn<bool>("landedWithBody");
-    QTest::newRow("get, another host") << false << 302 << "http://localhost:%1/landed"
-                                       << QByteArray("GET") << false;
-    QTest::newRow("post 307, same host") << true << 307 << "http://127.0.0.1:%1/landed"
-                                         << QByteArray("POST") << true;
+    QTest::newRow("get, another host")
+        << false << 302 << "http://localhost:%1/landed" << QByteArray("GET") << false;
+    QTest::newRow("post 307, same host")
+        << true << 307 << "http://127.0.0.1:%1/landed" << QByteArray("POST") << true;
     QTest::newRow("post 302, same host, goes on as a get")
         << true << 302 << "http://127.0.0.1:%1/landed" << QByteArray("GET") << false;
-    QTest::newRow("post 307, another host") << true << 307 << "http://localhost:%1/landed"
-                                            << QByteArray() << false;
+    QTest::newRow("post 307, another host")
+        << true << 307 << "http://localhost:%1/landed" << QByteArray() << false;
     QTest::newRow("post 308, another host, scheme-relative")
         << true << 308 << "//localhost:%1/landed" << QByteArray() << false;
-    QTest::newRow("post 302, another host") << true << 302 << "http://localhost:%1/landed"
-                                            << QByteArray() << false;
+    QTest::newRow("post 302, another host")
+        << true << 302 << "http://localhost:%1/landed" << QByteArray() << false;
 }
 
 void HttpClientTest::postFollowsNoRedirectToAnotherHost() {
@@ -353,7 +359,8 @@ void HttpClientTest::postFollowsNoRedirectToAnotherHost() {
     QCOMPARE(reply, OptionalText("landed"));
     QCOMPARE(other.requests().size(), size_t(1));
     QCOMPARE(other.lastRequest().method, landedMethod);
-    QCOMPARE(other.lastRequest().body, landedWithBody ? QByteArray("sk=session-key") : QByteArray());
+    QCOMPARE(other.lastRequest().body,
+             landedWithBody ? QByteArray("sk=session-key") : QByteArray());
 }
 
 // Every request's handle keeps a request begun on https to https: a redirect to plain
@@ -387,27 +394,29 @@ void HttpClientTest::httpsRedirectsKeepToHttps() {
     });
     tls.setLocation(((toHttps ? tls.baseUrl() : plain.baseUrl()) + "/landed").toUtf8());
     const QByteArray start = ((startOnHttps ? tls.baseUrl() : plain.baseUrl()) + "/start").toUtf8();
-    auto transfer = QtConcurrent::run([start, byHand, ca = QFile::encodeName(tls.certificateFile())] {
-        const curl::EasyHandle easy = curl::NewEasyHandle(start);
-        QByteArray body;
-        curl_easy_setopt(easy.get(), CURLOPT_CAINFO, ca.constData());
-        curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION,
-                         +[](char* data, size_t size, size_t count, void* target) {
-                             static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
-                             return size * count;
-                         });
-        curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, byHand ? 0L : 1L);
-        CURLcode code = curl_easy_perform(easy.get());
-        if (byHand && code == CURLE_OK) {
-            const char* next = nullptr;
-            curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &next);
-            const QByteArray target(next ? next : "");
-            curl_easy_setopt(easy.get(), CURLOPT_URL, target.constData());
-            code = curl_easy_perform(easy.get());
-        }
-        return code == CURLE_OK ? OptionalText(QString::fromUtf8(body)) : OptionalText();
-    });
+    auto transfer =
+        QtConcurrent::run([start, byHand, ca = QFile::encodeName(tls.certificateFile())] {
+            const curl::EasyHandle easy = curl::NewEasyHandle(start);
+            QByteArray body;
+            curl_easy_setopt(easy.get(), CURLOPT_CAINFO, ca.constData());
+            curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body);
+            curl_easy_setopt(
+                easy.get(), CURLOPT_WRITEFUNCTION,
+                +[](char* data, size_t size, size_t count, void* target) {
+                    static_cast<QByteArray*>(target)->append(data, qsizetype(size * count));
+                    return size * count;
+                });
+            curl_easy_setopt(easy.get(), CURLOPT_FOLLOWLOCATION, byHand ? 0L : 1L);
+            CURLcode code = curl_easy_perform(easy.get());
+            if (byHand && code == CURLE_OK) {
+                const char* next = nullptr;
+                curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &next);
+                const QByteArray target(next ? next : "");
+                curl_easy_setopt(easy.get(), CURLOPT_URL, target.constData());
+                code = curl_easy_perform(easy.get());
+            }
+            return code == CURLE_OK ? OptionalText(QString::fromUtf8(body)) : OptionalText();
+        });
     QVERIFY(QTest::qWaitFor([&] { return transfer.isFinished(); }, 20000));
     QCOMPARE(transfer.result(), followed ? OptionalText("landed") : OptionalText());
     if (!followed)

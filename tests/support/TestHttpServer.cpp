@@ -38,15 +38,13 @@ TestHttpServer::TestHttpServer()
                 return false;
             std::this_thread::sleep_for(pieces.pause);
             ++*sent;
-            return !m_stopping && sink.write(pieces.piece.constData(),
-                                             static_cast<size_t>(pieces.piece.size()));
+            return !m_stopping &&
+                   sink.write(pieces.piece.constData(), static_cast<size_t>(pieces.piece.size()));
         };
         if (reply.pieces->announced >= 0) {
-            res.set_content_provider(static_cast<size_t>(reply.pieces->announced),
-                                     reply.contentType.toStdString(),
-                                     [sendPiece](size_t, size_t, httplib::DataSink& sink) {
-                                         return sendPiece(sink);
-                                     });
+            res.set_content_provider(
+                static_cast<size_t>(reply.pieces->announced), reply.contentType.toStdString(),
+                [sendPiece](size_t, size_t, httplib::DataSink& sink) { return sendPiece(sink); });
             return;
         }
         res.set_chunked_content_provider(
