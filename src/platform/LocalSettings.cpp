@@ -1,5 +1,7 @@
 #include "LocalSettings.h"
 
+#include "PrivateStorage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,9 +127,9 @@ void LocalSettings::store(const QString& key, const QJsonValue& value) {
 void LocalSettings::save() const {
     if (m_damaged)
         keepDamagedFileAside();
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateStorage::MakeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateStorage::OpenForWriting(file))
         throw SettingWriteError(file.errorString());
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (!file.commit())
