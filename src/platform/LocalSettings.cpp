@@ -1,6 +1,7 @@
 #include "LocalSettings.h"
 
 #include "Logging.h"
+#include "PrivateStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,9 +135,9 @@ void LocalSettings::store(const QString& key, const QJsonValue& value) {
 void LocalSettings::save() const {
     if (m_damaged)
         keepDamagedFileAside();
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateStorage::MakeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateStorage::OpenForWriting(file))
         throw SettingWriteError(file.errorString());
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (!file.commit())
