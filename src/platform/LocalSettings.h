@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <mutex>
@@ -21,7 +23,8 @@ public:
 };
 
 // The per-user local settings container: typed values (bool, text, number kept
-// apart) in a JSON file, replaced atomically on every change. A read never writes.
+// apart) in a JSON file, replaced atomically on every change, and put on the disk from a
+// worker thread (a write never waits for the disk). A read never writes.
 // A file that cannot be read as settings reads as empty, and before the first write
 // replaces it, it is kept aside under a new name next to it (said once on stderr), so
 // that nothing it held is lost.
@@ -60,6 +63,7 @@ private:
     mutable bool m_loaded = false;
     mutable bool m_damaged = false;
     mutable QJsonObject m_values;
+    mutable DiskSync m_sync;
 };
 
 } // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// Replaces the file at `path` with `bytes` atomically: a new file beside it, with the old
+// one's permissions, renamed over it, so a reader (also the next run after a kill) sees
+// the old contents or the new ones whole. It does not wait for the disk: a sync waits for
+// every write the machine has pending, which a busy disk keeps for up to seconds; the
+// caller puts the file on the disk with a DiskSync, where the wait holds nobody up.
+// Returns the error's text when the file could not be replaced (it is then as it was).
+std::optional<QString> ReplaceFile(const QString& path, const QByteArray& bytes);
+
+// Puts a file and its entry in its folder on the disk (so that a power cut keeps them
+// too) from the global thread pool. A request made while one is still queued is covered
+// by that one. A file that is gone by then is no error.
+class DiskSync {
+public:
+    explicit DiskSync(QString path) : m_path(std::move(path)) {}
+    void request();
+
+private:
+    QString m_path;
+    std::shared_ptr<std::atomic<bool>> m_queued = std::make_shared<std::atomic<bool>>(false);
+};
+
+} // namespace platform
