@@ -39,17 +39,33 @@ std::optional<QString> ReplaceFile(const QString& path, const QByteArray& bytes)
     return std::nullopt;
 }
 
+DiskSync::DiskSync(QString path)
+    : m_path(std::move(path)) {}
+
 void DiskSync::request() {
-    if (m_queued->exchange(true))
-        return;
-    QThreadPool::globalInstance()->start([path = m_path, queued = m_queued] {
-        queued->store(false);
-        for (const QString& name : {path, QFileInfo(path).absolutePath()}) {
-            const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->running) {
+            m_state->again = true;
+            return;
+        }
+        m_state->running = true;
+    }
+    QThreadPool::globalInstance()->start([path = m_path, state = m_state] {
+        while (true) {
+            for (const QString& name : {path, QFileInfo(path).absolutePath()}) {
+                const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0) {
+                    ::fsync(fd);
+                    ::close(fd);
+                }
             }
+            std::lock_guard lock(state->mutex);
+            if (!state->again) {
+                state->running = false;
+                return;
+            }
+            state->again = false;
         }
     });
 }

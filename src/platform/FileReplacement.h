@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -17,16 +17,21 @@ namespace platform {
 std::optional<QString> ReplaceFile(const QString& path, const QByteArray& bytes);
 
 // Puts a file and its entry in its folder on the disk (so that a power cut keeps them
-// too) from the global thread pool. A request made while one is still queued is covered
-// by that one. A file that is gone by then is no error.
+// too) from the global thread pool, one sync at a time: requests made while one runs
+// are covered by one more after it. A file that is gone by then is no error.
 class DiskSync {
 public:
-    explicit DiskSync(QString path) : m_path(std::move(path)) {}
+    explicit DiskSync(QString path);
     void request();
 
 private:
+    struct State {
+        std::mutex mutex;
+        bool running = false;
+        bool again = false;
+    };
     QString m_path;
-    std::shared_ptr<std::atomic<bool>> m_queued = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace platform
