@@ -151,8 +151,8 @@ int main(int argc, char* argv[]) {
     std::printf("list frame %.1f ms after the shell frame (goal at most 20 ms): %s\n", listGap, verdict(listGap <= 20));
     std::printf("sign-in form's first frame %.2fx the empty window's (goal at most 1.3x): %s\n", signInMs / floorMs,
                 verdict(signInMs <= 1.3 * floorMs));
-    std::printf("idle memory with the list: floor + %.1f MB (goal at most 27 MB): %s\n", storedMb - floorMb,
-                verdict(storedMb - floorMb <= 27));
+    std::printf("idle memory with the list: floor + %.1f MB (goal at most 22 MB): %s\n", storedMb - floorMb,
+                verdict(storedMb - floorMb <= 22));
     std::printf("list frame %.2fx the empty window's first frame\n", listMs / floorMs);
     return 0;
 }

@@ -38,5 +38,10 @@ ApplicationWindow {
         onTapped: App.navigation.requestBack()
     }
 
-    DialogOverlay {}
+    // The message dialogs, drawn over the window once the first one opens.
+    ShownOnceLoader {
+        anchors.fill: parent
+        shown: App.dialogs.open
+        sourceComponent: Item { DialogOverlay {} }
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
+#include "platform/CurlLibrary.h"
 #include "platform/MemoryManager.h"
 #ifdef ZANDOLE_WITH_TEST_DRIVER
 #include "app/TestDriver.h"
@@ -156,7 +157,6 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Zandole"));
     QGuiApplication::setDesktopFileName(QStringLiteral("zandole"));
     QQuickStyle::setStyle(QStringLiteral("Universal"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Assets/icons/zandole-256.png")));
     ensureIconFont();
 
     try {
@@ -189,6 +189,16 @@ int main(int argc, char* argv[]) {
             platform::ApplicationLifetime::instance().setInBackground(visibility == QWindow::Minimized ||
                                                                      visibility == QWindow::Hidden);
         });
+        // Once the first frame is out: the window's icon (decoding it and loading the image
+        // plugins it takes came to about a tenth of the work before that frame), and
+        // libcurl, which the first request (the own audio list's) would otherwise wait for.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [] {
+                QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/Assets/icons/zandole-256.png")));
+                platform::curl::OpenInBackground();
+            },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     platform::MemoryManager::instance().startMonitor();
 

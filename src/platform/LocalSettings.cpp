@@ -1,5 +1,6 @@
 #include "LocalSettings.h"
 
+#include "FileReplacement.h"
 #include "Logging.h"
 #include "PrivateStorage.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <cstdio>
 
 namespace platform {
@@ -16,7 +16,7 @@ SettingWriteError::SettingWriteError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
 
 LocalSettings::LocalSettings(QString filePath)
-    : m_path(std::move(filePath)) {}
+    : m_path(std::move(filePath)), m_sync(m_path) {}
 
 void LocalSettings::ensureLoaded() const {
     if (m_loaded)
@@ -128,6 +128,12 @@ void LocalSettings::reload() {
 void LocalSettings::store(const QString& key, const QJsonValue& value) {
     std::lock_guard lock(m_mutex);
     ensureLoaded();
+    // The file holds this value already (a damaged file is read as holding nothing):
+    // nothing to write. The sign-in page stores the same value at every start, and
+    // replacing a file waits for the disk when the machine is busy.
+    const auto stored = m_values.constFind(key);
+    if (!m_damaged && stored != m_values.constEnd() && *stored == value)
+        return;
     m_values.insert(key, value);
     save();
 }
@@ -136,12 +142,11 @@ void LocalSettings::save() const {
     if (m_damaged)
         keepDamagedFileAside();
     PrivateStorage::MakeFolder(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!PrivateStorage::OpenForWriting(file))
-        throw SettingWriteError(file.errorString());
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        throw SettingWriteError(file.errorString());
+    if (const auto error = ReplaceFile(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented)))
+        throw SettingWriteError(*error);
+    // The settings are written on the UI thread (the sign-in page writes at every
+    // start), which never waits for the disk.
+    m_sync.request();
 }
 
 } // namespace platform

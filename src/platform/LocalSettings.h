@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileReplacement.h"
+
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -16,7 +18,8 @@ public:
 };
 
 // The per-user local settings container: typed values (bool, text, number kept
-// apart) in a JSON file, replaced atomically on every change. A read never writes.
+// apart) in a JSON file, replaced atomically on every change, and put on the disk from a
+// worker thread (a write never waits for the disk). A read never writes.
 // A file that cannot be read as settings reads as empty, and before the first write
 // replaces it, it is kept aside under a new name next to it (said once on stderr), so
 // that nothing it held is lost.
@@ -59,6 +62,7 @@ private:
     mutable QJsonObject m_values;
     // The keys whose value of another type has been logged since the file was read.
     mutable QSet<QString> m_mistypedLogged;
+    mutable DiskSync m_sync;
 };
 
 } // namespace platform

@@ -13,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace platform {
@@ -132,6 +131,27 @@ void TransferService::writerLoop() {
     }
 }
 
+bool TransferService::sameRecord(const DownloadOperation::Record& a, const DownloadOperation::Record& b) {
+    return a.guid == b.guid && a.uri == b.uri && a.address == b.address && a.path == b.path &&
+           a.status == b.status && a.total == b.total && a.finished == b.finished && a.etag == b.etag &&
+           a.lastModified == b.lastModified;
+}
+
+QByteArray TransferService::entryBytes(const DownloadOperation::Record& record) {
+    return QJsonDocument(QJsonObject{
+                             {"guid", record.guid},
+                             {"uri", record.uri},
+                             {"address", record.address},
+                             {"file", record.path},
+                             {"status", static_cast<int>(record.status)},
+                             {"total", QString::number(record.total)},
+                             {"finished", record.finished},
+                             {"etag", QString::fromLatin1(record.etag)},
+                             {"lastModified", QString::fromLatin1(record.lastModified)},
+                         })
+        .toJson(QJsonDocument::Compact);
+}
+
 void TransferService::writeRegistry() {
     QList<DownloadOperationPtr> operations;
     {
@@ -140,29 +160,29 @@ void TransferService::writeRegistry() {
             return;
         operations = m_listed;
     }
-    QJsonArray entries;
+    // The bytes QJsonDocument writes for {"operations": [entries]}, put together from each
+    // entry's own, of which only the changed ones are serialised again.
+    QHash<const DownloadOperation*, WrittenEntry> written;
+    QByteArray bytes = QByteArrayLiteral("{\"operations\":[");
+    bool first = true;
     for (const DownloadOperationPtr& operation : operations) {
         if (operation->Lifetime() == TransferLifetime::Transient)
             continue;
-        const DownloadOperation::Record record = operation->record();
-        entries.append(QJsonObject{
-            {"guid", record.guid},
-            {"uri", record.uri},
-            {"address", record.address},
-            {"file", record.path},
-            {"status", static_cast<int>(record.status)},
-            {"total", QString::number(record.total)},
-            {"finished", record.finished},
-            {"etag", QString::fromLatin1(record.etag)},
-            {"lastModified", QString::fromLatin1(record.lastModified)},
-        });
+        DownloadOperation::Record record = operation->record();
+        WrittenEntry entry = m_writtenEntries.take(operation.get());
+        if (entry.bytes.isEmpty() || !sameRecord(entry.record, record))
+            entry = {record, entryBytes(record)};
+        if (!first)
+            bytes += ',';
+        first = false;
+        bytes += entry.bytes;
+        written.insert(operation.get(), std::move(entry));
     }
+    bytes += "]}";
+    m_writtenEntries = std::move(written);
     PrivateStorage::MakeFolder(QFileInfo(m_registryPath).absolutePath());
-    QSaveFile file(m_registryPath);
-    if (!PrivateStorage::OpenForWriting(file))
-        return;
-    file.write(QJsonDocument(QJsonObject{{"operations", entries}}).toJson(QJsonDocument::Compact));
-    file.commit();
+    if (!ReplaceFile(m_registryPath, bytes))
+        m_registrySync.request();
 }
 
 void TransferService::load() {

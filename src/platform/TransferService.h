@@ -4,7 +4,9 @@
 
 #include "BackgroundDownloader.h"
 #include "DownloadOperation.h"
+#include "FileReplacement.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <atomic>
@@ -25,7 +27,9 @@ namespace platform {
 //
 // The registry is written atomically by a writer thread of its own. Changes that come
 // while it writes are gathered into its next write, so a batch of starts costs a few
-// writes, not one each. What a later run needs before bytes reach a file (the entry, the
+// writes, not one each; an entry whose record has not changed since the last write is
+// not serialised again, and the disk sync runs on a thread of the pool, so the writes
+// waited for below cost a file replacement each, not a wait for the disk. What a later run needs before bytes reach a file (the entry, the
 // validators of the reply) and the completion are waited for (saveAndWait), so an end of
 // the process at any moment (also a kill) leaves a registry the next run can resume from.
 //
@@ -83,6 +87,8 @@ private:
     quint64 requestWrite();
     void writerLoop();
     void writeRegistry();
+    static bool sameRecord(const DownloadOperation::Record& a, const DownloadOperation::Record& b);
+    static QByteArray entryBytes(const DownloadOperation::Record& record);
 
     const QString m_registryPath;
     const QString m_downloadsFolder;
@@ -95,6 +101,13 @@ private:
 
     // The writer: changes asked for, and written, counted.
     std::mutex m_writeMutex;
+    // The writer's own: each listed transfer's last record and its entry's bytes.
+    struct WrittenEntry {
+        DownloadOperation::Record record;
+        QByteArray bytes;
+    };
+    QHash<const DownloadOperation*, WrittenEntry> m_writtenEntries;
+    DiskSync m_registrySync{m_registryPath};
     std::condition_variable m_writeWanted;
     std::condition_variable m_writeDone;
     quint64 m_changes = 0;

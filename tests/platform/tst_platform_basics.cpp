@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -21,6 +22,7 @@ private slots:
     void settingOfAnotherTypeReadsAsAbsent();
     void settingsSurviveReloadAndReadNeverWrites();
     void settingsRemove();
+    void settingsReplaceTheFileOnlyOnAChange();
     void damagedSettingsFileIsKeptAside_data();
     void damagedSettingsFileIsKeptAside();
     void applicationDataHonoursEnvironment();
@@ -119,6 +121,34 @@ void PlatformBasicsTest::settingsRemove() {
     settings.remove("never-there");
     settings.reload();
     QVERIFY(!settings.contains("x"));
+}
+
+// A value stored again leaves the file alone; a new one replaces it by a new file (a
+// reader never sees it half written) that keeps the old one's permissions.
+void PlatformBasicsTest::settingsReplaceTheFileOnlyOnAChange() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.json");
+    const auto inode = [&path] {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    LocalSettings settings(path);
+    settings.setBool("ReloadNotyfi", true);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions mode = QFile::permissions(path);
+    const ino_t first = inode();
+    settings.setBool("ReloadNotyfi", true);
+    QCOMPARE(inode(), first);
+    settings.setNumber("ReloadNotyfi", 1); // a number is another value than true
+    QVERIFY(inode() != first);
+    const ino_t second = inode();
+    settings.setText("userid", "7");
+    QVERIFY(inode() != second);
+    QCOMPARE(QFile::permissions(path), mode);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"s.json"});
+    LocalSettings again(path);
+    QCOMPARE(again.numberValue("ReloadNotyfi"), std::optional<double>(1));
+    QCOMPARE(again.textValue("userid"), std::optional<QString>("7"));
 }
 
 void PlatformBasicsTest::damagedSettingsFileIsKeptAside_data() {

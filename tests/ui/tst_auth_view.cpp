@@ -73,7 +73,8 @@ void AuthViewTest::signInWithCaptchaThroughTheForm() {
     QVERIFY(page);
     views.settle();
     QVERIFY(!views.find("captchaImage")->isVisible());
-    QVERIFY(!views.find("AuthWebView")->isVisible());
+    const QQuickItem* validation = views.find("AuthWebView"); // made once a validation is asked for
+    QVERIFY(!validation || !validation->isVisible());
     QVERIFY(!views.find("WebEngineSurface")); // no browser until a validation is asked for
 
     type(views, "loginTextBox", sandbox::logins::kCaptcha);

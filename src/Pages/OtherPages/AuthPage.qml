@@ -100,8 +100,10 @@ Item {
         visible: running
     }
 
-    AuthWebViewView {
+    // Made once the validation page is asked for.
+    ShownOnceLoader {
         anchors.fill: parent
-        control: root.page.webView
+        shown: root.page.webView.visible
+        sourceComponent: AuthWebViewView { control: root.page.webView }
     }
 }
