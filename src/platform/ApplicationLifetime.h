@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QFuture>
 #include <QObject>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -39,6 +41,18 @@ public:
 
     // Raises Suspending; the future finishes when every deferral taken is complete.
     QFuture<void> Suspend();
+
+    // The end of the run: raises Suspending and runs the event loop (with `flags`)
+    // until the suspension is complete, at most `suspensionBound`, and the credential
+    // store has answered every request asked so far, at most `keyringBound` from now (a
+    // prompt that nobody answers must not hold the end for long). True when both
+    // finished in time.
+    bool SuspendAndFinish(std::chrono::milliseconds suspensionBound, std::chrono::milliseconds keyringBound,
+                          QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    // Runs the event loop until `work` has finished or `bound` has passed; true when it
+    // finished.
+    static bool WaitFor(const QFuture<void>& work, std::chrono::milliseconds bound,
+                        QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
     // Window state changes; repeated reports of the same state raise nothing.
     void setInBackground(bool background);

@@ -27,6 +27,7 @@
 #include <QtTest>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace Zandole;
 
@@ -87,6 +88,7 @@ private slots:
     void unloadedReleasesOpenedSourcesOnly();
     void unloadedOnEmptyList();
     void signOutWhileThePlayerPosts();
+    void dispatcherGoesWhileThreadsPost();
 
     void bannerTimeline_data();
     void bannerTimeline();
@@ -537,6 +539,39 @@ void ShellTest::signOutWhileThePlayerPosts() {
     stop = true;
     media.join();
     QTRY_COMPARE(ran.load(), posted.load());
+}
+
+// The shell's dispatcher goes (a sign-out) while media threads post through it: the
+// post under way holds the dispatcher until it is through, so one that is cleared and
+// deleted is never reached. Thousands of dispatchers come and go under four posting
+// threads, which finds a post that reaches a deleted one in a single run.
+void ShellTest::dispatcherGoesWhileThreadsPost() {
+    std::atomic<bool> stop{false};
+    std::atomic<int> posts{0};
+    std::vector<std::thread> media;
+    for (int i = 0; i < 4; ++i) {
+        media.emplace_back([&] {
+            while (!stop.load()) {
+                ShellSeams::RunAsync([] {});
+                ++posts;
+            }
+        });
+    }
+    for (int round = 0; round < 3000; ++round) {
+        auto context = std::make_unique<QObject>();
+        auto dispatcher = std::make_unique<platform::CoreDispatcher>(context.get());
+        ShellSeams::SetDispatcher(dispatcher.get());
+        if (round % 100 == 0)
+            QCoreApplication::processEvents();
+        ShellSeams::ClearDispatcher(dispatcher.get());
+        dispatcher.reset();
+        context.reset();
+    }
+    stop = true;
+    for (std::thread& thread : media)
+        thread.join();
+    QCoreApplication::processEvents();
+    QVERIFY(posts.load() > 0);
 }
 
 // Times in units of 40 ms: display time 30 units, hide animation 5 (shorter than 20).

@@ -10,8 +10,9 @@
 // serves until it is ended. --store keeps the
 // items in FILE between runs. Tests steer it on /org/zandole/StandIn (interface
 // org.zandole.StandIn): Configure(b locked, i promptDelayMs, b dismiss),
-// Seed(a{ss} attributes, s secret), Secret(a{ss} attributes) -> s, ItemCount() -> i,
-// PromptCount() -> i.
+// Fail(s errorName) (every Secret Service call answers with that error, after the
+// prompt delay; "" ends it), Seed(a{ss} attributes, s secret), Secret(a{ss} attributes)
+// -> s, ItemCount() -> i, PromptCount() -> i.
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -83,6 +84,7 @@ public:
     bool locked = false;
     bool dismiss = false;
     int promptDelayMs = 0;
+    QString failWith;
     QString storePath;
 
     void load() {
@@ -115,6 +117,12 @@ public:
         }
         if (path == controlPath)
             return control(message, member, args);
+        if (!failWith.isEmpty()) {
+            // Late, as a service that breaks or refuses while the person looks on.
+            QTimer::singleShot(promptDelayMs, Qt::PreciseTimer, m_timerContext,
+                               [this, message, error = failWith] { fail(message, error); });
+            return true;
+        }
         if (path == root)
             return service(message, member, args);
         if (path == collectionPath || path == defaultAlias) {
@@ -296,6 +304,10 @@ private:
             locked = args.value(0).toBool();
             promptDelayMs = args.value(1).toInt();
             dismiss = args.value(2).toBool();
+            return reply(message, {});
+        }
+        if (member == QLatin1String("Fail")) {
+            failWith = args.value(0).toString();
             return reply(message, {});
         }
         if (member == QLatin1String("Seed")) {
