@@ -3,6 +3,7 @@
 #include "PromptingVault.h"
 #include "TestEnvironment.h"
 #include "platform/ApplicationData.h"
+#include "platform/ApplicationLifetime.h"
 #include "platform/PasswordVault.h"
 #include "service/LastFmAcc.h"
 #include "service/StoredSecret.h"
@@ -60,6 +61,7 @@ private slots:
     void lateReadKeepsWhatWasSetMeanwhile();
     void interruptedWritesLeaveOneAccount_data();
     void interruptedWritesLeaveOneAccount();
+    void accountSurvivesANewStart();
 
 private:
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -314,6 +316,39 @@ void AccountTest::interruptedWritesLeaveOneAccount() {
     settings().reload();
     QCOMPARE(settings().textValue("userid"), userId);
     QCOMPARE(vault->stored(kVaultResource, "access_token"), token);
+}
+
+// Run through with-keyring.sh and with-kwallet.sh: the account and the Last.fm key go
+// into the desktop's own store and a new start (a fresh vault over the same store and
+// settings) finds them, without falling back to memory.
+void AccountTest::accountSurvivesANewStart() {
+    if (qEnvironmentVariableIsEmpty("ZANDOLE_EXPECT_KEYRING"))
+        QSKIP("run through with-keyring.sh or with-kwallet.sh");
+    auto first = std::make_shared<platform::KeychainPasswordVault>();
+    platform::PasswordVault::SetCurrent(first);
+    UserData::setAccessToken(QString("kept-token"));
+    UserData::setUserId(QString("42"));
+    QVERIFY(test::finished(UserData::UserDataLocalSave()));
+    QVERIFY(test::finished(LastFmAcc::LoadKey()));
+    LastFmAcc().setKey("kept-key");
+    QVERIFY(platform::ApplicationLifetime::WaitFor(first->WhenIdle(), std::chrono::seconds(30)));
+    QVERIFY2(!first->isUsingMemoryFallback(), "the desktop's store did not answer");
+
+    auto next = std::make_shared<platform::KeychainPasswordVault>();
+    platform::PasswordVault::SetCurrent(next);
+    settings().reload();
+    UserData::setAccessToken(std::nullopt);
+    UserData::setUserId(std::nullopt);
+    QVERIFY(test::finished(UserData::UserDataLocalLoad()));
+    QVERIFY(test::finished(LastFmAcc::LoadKey()));
+    QVERIFY(UserData::IsStored());
+    QCOMPARE(UserData::accessToken(), OptionalText("kept-token"));
+    QCOMPARE(UserData::userId(), OptionalText("42"));
+    QCOMPARE(LastFmAcc().key(), QString("kept-key"));
+    QVERIFY(!next->isUsingMemoryFallback());
+    QVERIFY(test::finished(UserData::UserDataLocalClear()));
+    LastFmAcc().setKey(QString());
+    QVERIFY(platform::ApplicationLifetime::WaitFor(next->WhenIdle(), std::chrono::seconds(30)));
 }
 
 QTEST_GUILESS_MAIN(AccountTest)
