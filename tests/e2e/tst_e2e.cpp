@@ -54,6 +54,7 @@ private slots:
     void signInWithCaptcha();
     void signInWithValidation();
     void lateKeyringStart();
+    void quitWhileTheKeyringWaits();
 
 private:
     bool startApplication();
@@ -164,6 +165,7 @@ void EndToEndTest::init() {
     // Each case goes on from where the one before it left the application.
     const QByteArray name = QTest::currentTestFunction();
     if (name != "signInAsListener" && name != "signInWithCaptcha" && name != "lateKeyringStart" &&
+        name != "quitWhileTheKeyringWaits" &&
         !(app && app->isRunning()))
         QSKIP("the walk did not get here");
 }
@@ -574,6 +576,81 @@ void EndToEndTest::lateKeyringStart() {
     QVERIFY2(!late.output().contains("kept in memory"), qPrintable(late.output().right(4000)));
     late.close();
     QCOMPARE(late.waitForExit(kWait), 0);
+}
+
+// The program ends (SIGTERM) while the keyring is still at work. A sign-out, then the
+// signal within 50 ms, against a keyring whose prompt answers after 1 s: the token is
+// gone and the next start shows the form. A sign-in, then the signal at once: the next
+// start shows the account, whole, or the form. And a prompt that nobody answers holds
+// the end only for its bound.
+void EndToEndTest::quitWhileTheKeyringWaits() {
+    e2e::DesktopSession keyringDesktop(e2e::DesktopSession::SecretService::StandIn);
+    QVERIFY2(keyringDesktop.isReady(), qPrintable(keyringDesktop.failure()));
+    QTemporaryDir keyringData;
+    const QString keyringConfig = keyringData.filePath("zandole.conf");
+    service->writeConfiguration(keyringConfig);
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        keyringDesktop.environment().value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("quit-keyring"));
+    const auto standIn = [&](const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/zandole/StandIn",
+                                                           "org.zandole.StandIn", method);
+        call.setArguments(arguments);
+        return bus.call(call);
+    };
+    const auto signIn = [&](e2e::Application& run) {
+        return run.waitFor([&] { return run.exists("loginTextBox"); }, kWait) &&
+               run.type("loginTextBox", sandbox::logins::kUser) &&
+               run.type("pasPasswordBox", sandbox::logins::kPassword) && run.click("SignInButton");
+    };
+    {
+        e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(signIn(run));
+        QVERIFY(run.waitFor([&] { return run.exists("MainPage") && run.exists("SettingsButton"); }, kWait));
+        QVERIFY(standIn("ItemCount").arguments().value(0).toInt() > 0);
+        QCOMPARE(standIn("Slow", {1000}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(run.click("SettingsButton"));
+        QVERIFY(run.waitFor([&] { return run.exists("ExitButton"); }, kWait));
+        QVERIFY(run.click("ExitButton"));
+        run.signal(SIGTERM);
+        QCOMPARE(run.waitForExit(kWait), 0);
+    }
+    QCOMPARE(standIn("Slow", {0}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(standIn("ItemCount").arguments().value(0).toInt(), 0);
+    {
+        e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(run.waitFor([&] { return run.exists("loginTextBox"); }, kWait));
+        QVERIFY(!run.exists("MainPage"));
+        QCOMPARE(standIn("Slow", {1000}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(signIn(run));
+        run.signal(SIGTERM);
+        QCOMPARE(run.waitForExit(kWait), 0);
+        QCOMPARE(standIn("Slow", {0}).type(), QDBusMessage::ReplyMessage);
+    }
+    {
+        e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(run.waitFor([&] { return run.exists("loginTextBox") || run.exists("MyAudioPage"); }, kWait));
+        if (run.exists("MainPage"))
+            QVERIFY(run.waitFor([&] { return run.exists("AudioRow0"); }, kWait));
+        // A prompt that nobody answers, and the account's write waiting on it.
+        QCOMPARE(standIn("Configure", {true, 600000, false}).type(), QDBusMessage::ReplyMessage);
+        if (run.exists("MainPage")) {
+            QVERIFY(run.click("SettingsButton"));
+            QVERIFY(run.waitFor([&] { return run.exists("ExitButton"); }, kWait));
+            QVERIFY(run.click("ExitButton"));
+        } else {
+            QVERIFY(signIn(run));
+        }
+        QElapsedTimer ending;
+        ending.start();
+        run.signal(SIGTERM);
+        QCOMPARE(run.waitForExit(kWait), 0);
+        // The bound is 3 s; the rest is the sanitizers' exit on a busy machine.
+        QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("quit-keyring"));
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)
