@@ -9,6 +9,7 @@
 #include "platform/ApplicationLifetime.h"
 #include "platform/Configuration.h"
 #include "platform/MemoryManager.h"
+#include "platform/PasswordVault.h"
 #ifdef ZANDOLE_WITH_TEST_DRIVER
 #include "app/TestDriver.h"
 #endif
@@ -226,6 +227,13 @@ int main(int argc, char* argv[]) {
     // and the keyring's answers to what it was asked (a sign-in, a sign-out) waited for.
     platform::MemoryManager::instance().stopMonitor();
     platform::ApplicationLifetime::instance().SuspendAndFinish(kQuitSuspensionBound, kKeyringBoundAtEnd);
+    // What the keyring has not answered by now is given up, before the application goes.
+    platform::PasswordVault::Current().AbandonPending();
+    // Work still queued for the views (a reply's continuation) is dropped now, while the
+    // pages it belongs to exist: dropped with the application, after them, it would
+    // end in a continuation bound to a page that is gone.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::removePostedEvents(nullptr);
     // The cached list pages go while the application and its event loop still exist.
     Zandole::ListPage::DropAllCaches();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -67,9 +67,18 @@ bool ApplicationLifetime::SuspendAndFinish(std::chrono::milliseconds suspensionB
     // What the store was asked before the end: a sign-in's token, a sign-out's removal.
     const QFuture<void> keyringIdle = PasswordVault::Current().WhenIdle();
     const bool suspended = WaitFor(Suspend(), suspensionBound, flags);
-    const auto keyringLeft = std::chrono::milliseconds(qMax<qint64>(0, keyringDeadline.remainingTime()));
-    const bool answered = WaitFor(keyringIdle, keyringLeft, flags);
+    const auto left = [&] { return std::chrono::milliseconds(qMax<qint64>(0, keyringDeadline.remainingTime())); };
+    bool answered = WaitFor(keyringIdle, left(), flags);
+    // The answers' own continuations (the account's "userid" after its token).
+    for (const QFuture<void>& work : std::exchange(m_beforeExit, {}))
+        answered = WaitFor(work, left(), flags) && answered;
     return suspended && answered;
+}
+
+void ApplicationLifetime::FinishBeforeExit(const QFuture<void>& work) {
+    std::erase_if(m_beforeExit, [](const QFuture<void>& done) { return done.isFinished(); });
+    if (!work.isFinished())
+        m_beforeExit.push_back(work);
 }
 
 void ApplicationLifetime::setInBackground(bool background) {

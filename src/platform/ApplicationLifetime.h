@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -49,6 +50,9 @@ public:
     // finished in time.
     bool SuspendAndFinish(std::chrono::milliseconds suspensionBound, std::chrono::milliseconds keyringBound,
                           QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+    // Work that must be done before the process ends (the account's writes after the
+    // keyring's answer): the end of the run waits for it, within the keyring's bound.
+    void FinishBeforeExit(const QFuture<void>& work);
     // Runs the event loop until `work` has finished or `bound` has passed; true when it
     // finished.
     static bool WaitFor(const QFuture<void>& work, std::chrono::milliseconds bound,
@@ -65,6 +69,7 @@ signals:
 
 private:
     bool m_background = false;
+    std::vector<QFuture<void>> m_beforeExit;
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include <QPromise>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <vector>
 #include <qt6keychain/keychain.h>
 
@@ -89,6 +91,8 @@ QFuture<void> PasswordVault::WhenIdle() {
     return readyVoid();
 }
 
+void PasswordVault::AbandonPending() {}
+
 quint64 PasswordVault::Generation() {
     std::lock_guard lock(currentMutex);
     return currentGeneration;
@@ -159,6 +163,8 @@ struct KeychainPasswordVault::State {
     std::optional<bool> fallback; // unknown until the first request
     MemoryEntries memory;
     int running = 0; // jobs asked and not yet answered
+    quint64 lastRequest = 0;
+    std::map<quint64, std::function<void()>> unanswered;
     std::vector<std::shared_ptr<QPromise<void>>> idleWaiters;
 
     // True when the memory store serves; decided at the first request by asking the
@@ -173,9 +179,35 @@ struct KeychainPasswordVault::State {
         return *fallback;
     }
 
-    void jobStarted() {
+    // A request handed to the store; `giveUp` answers it without the store.
+    quint64 jobStarted(std::function<void()> giveUp) {
         std::lock_guard lock(mutex);
         ++running;
+        unanswered.emplace(++lastRequest, std::move(giveUp));
+        return lastRequest;
+    }
+
+    // True when the store's answer is the request's own (it was not given up).
+    bool claim(quint64 request) {
+        std::lock_guard lock(mutex);
+        return unanswered.erase(request) > 0;
+    }
+
+    // Answers every request still waiting as its store would not have.
+    void abandon() {
+        std::map<quint64, std::function<void()>> waiting;
+        std::vector<std::shared_ptr<QPromise<void>>> idle;
+        {
+            std::lock_guard lock(mutex);
+            waiting = std::exchange(unanswered, {});
+            running -= static_cast<int>(waiting.size());
+            if (running == 0)
+                idle = std::exchange(idleWaiters, {});
+        }
+        for (auto& [request, giveUp] : waiting)
+            giveUp();
+        for (const auto& waiter : idle)
+            waiter->finish();
     }
 
     void jobEnded() {
@@ -242,6 +274,10 @@ QFuture<void> KeychainPasswordVault::WhenIdle() {
     return m_state->whenIdle();
 }
 
+void KeychainPasswordVault::AbandonPending() {
+    m_state->abandon();
+}
+
 bool KeychainPasswordVault::isUsingMemoryFallback() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->fallback.value_or(false);
@@ -255,8 +291,14 @@ QFuture<std::optional<QString>> KeychainPasswordVault::Retrieve(const QString& r
     promise->start();
     auto* job = new QKeychain::ReadPasswordJob(resource);
     job->setKey(userName);
-    m_state->jobStarted();
-    startJob(job, [state = m_state, promise, resource, userName](QKeychain::Job& done, KeyringAnswer answer) {
+    const quint64 request = m_state->jobStarted([promise] {
+        promise->addResult(std::nullopt);
+        promise->finish();
+    });
+    startJob(job, [state = m_state, promise, request, resource, userName](QKeychain::Job& done,
+                                                                          KeyringAnswer answer) {
+        if (!state->claim(request))
+            return;
         std::optional<QString> secret;
         switch (answer) {
         case KeyringAnswer::Done:
@@ -291,9 +333,14 @@ QFuture<bool> KeychainPasswordVault::Add(const QString& resource, const QString&
     auto* job = new QKeychain::WritePasswordJob(resource);
     job->setKey(userName);
     job->setTextData(password);
-    m_state->jobStarted();
-    startJob(job, [state = m_state, promise, resource, userName, password, ticket](QKeychain::Job&,
-                                                                                    KeyringAnswer answer) {
+    const quint64 request = m_state->jobStarted([promise] {
+        promise->addResult(false);
+        promise->finish();
+    });
+    startJob(job, [state = m_state, promise, request, resource, userName, password, ticket](QKeychain::Job&,
+                                                                                             KeyringAnswer answer) {
+        if (!state->claim(request))
+            return;
         const bool lasting = answer == KeyringAnswer::Done;
         if (answer == KeyringAnswer::Broken) {
             state->fallBack();
@@ -314,8 +361,10 @@ QFuture<void> KeychainPasswordVault::Remove(const QString& resource, const QStri
     promise->start();
     auto* job = new QKeychain::DeletePasswordJob(resource);
     job->setKey(userName);
-    m_state->jobStarted();
-    startJob(job, [state = m_state, promise](QKeychain::Job&, KeyringAnswer answer) {
+    const quint64 request = m_state->jobStarted([promise] { promise->finish(); });
+    startJob(job, [state = m_state, promise, request](QKeychain::Job&, KeyringAnswer answer) {
+        if (!state->claim(request))
+            return;
         if (answer == KeyringAnswer::Broken)
             state->fallBack();
         promise->finish();

@@ -26,6 +26,10 @@ public:
     virtual QFuture<void> Remove(const QString& resource, const QString& userName) = 0;
     // Finishes once no request asked so far is still waiting for the store.
     virtual QFuture<void> WhenIdle();
+    // The end of the process: every request still waiting is answered now as the store
+    // had declined it, while the application that its continuations run in exists; the
+    // store's answer, should it come, changes nothing.
+    virtual void AbandonPending();
 
     // The process-wide vault: the system keyring unless a test installed another.
     static PasswordVault& Current();
@@ -94,6 +98,7 @@ public:
     QFuture<bool> Add(const QString& resource, const QString& userName, const QString& password) override;
     QFuture<void> Remove(const QString& resource, const QString& userName) override;
     QFuture<void> WhenIdle() override;
+    void AbandonPending() override;
 
     // True once the keyring failed (or is absent) and secrets live in memory only.
     bool isUsingMemoryFallback() const;

@@ -4,6 +4,7 @@
 #include "Logging.h"
 #include "StoredSecret.h"
 #include "platform/ApplicationData.h"
+#include "platform/ApplicationLifetime.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -130,7 +131,7 @@ QFuture<void> UserData::UserDataLocalSave() {
     const OptionalText id = userId();
     const OptionalText token = accessToken();
     const bool tokenGiven = token && !token->isEmpty();
-    return tokenSecret()
+    QFuture<void> saved = tokenSecret()
         .write(token)
         .then(QCoreApplication::instance(),
               [write, id, tokenGiven](bool lasting) {
@@ -144,6 +145,8 @@ QFuture<void> UserData::UserDataLocalSave() {
               })
         .onFailed(QCoreApplication::instance(),
                   [] { platform::logSwallowedException(lcService(), "storing the account"); });
+    platform::ApplicationLifetime::instance().FinishBeforeExit(saved);
+    return saved;
 }
 
 QFuture<void> UserData::UserDataLocalClear() {
@@ -153,6 +156,7 @@ QFuture<void> UserData::UserDataLocalClear() {
     QFuture<void> removed = tokenSecret().write(std::nullopt).then([](bool) {}).onFailed([] {
         platform::logSwallowedException(lcService(), "removing the access token");
     });
+    platform::ApplicationLifetime::instance().FinishBeforeExit(removed);
     setAccessToken(std::nullopt);
     setUserId(std::nullopt);
     setPhoto(std::nullopt);

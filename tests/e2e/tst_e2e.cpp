@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QtTest>
 #include <csignal>
 
@@ -584,6 +585,7 @@ void EndToEndTest::lateKeyringStart() {
 // start shows the account, whole, or the form. And a prompt that nobody answers holds
 // the end only for its bound.
 void EndToEndTest::quitWhileTheKeyringWaits() {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     e2e::DesktopSession keyringDesktop(e2e::DesktopSession::SecretService::StandIn);
     QVERIFY2(keyringDesktop.isReady(), qPrintable(keyringDesktop.failure()));
     QTemporaryDir keyringData;
@@ -617,32 +619,47 @@ void EndToEndTest::quitWhileTheKeyringWaits() {
     }
     QCOMPARE(standIn("Slow", {0}).type(), QDBusMessage::ReplyMessage);
     QCOMPARE(standIn("ItemCount").arguments().value(0).toInt(), 0);
+    // A token that an earlier account left behind (a removal that never ran): without
+    // a "userid" it is no account, and the next sign-in replaces it.
+    const QMap<QString, QString> tokenEntry{{"user", "access_token"}, {"server", "Zandole"}};
+    QMap<QString, QString> storedEntry = tokenEntry; // as the program's store writes it
+    storedEntry.insert("type", "plaintext");
+    storedEntry.insert("xdg:schema", "org.qt.keychain");
+    QCOMPARE(standIn("Seed", {QVariant::fromValue(storedEntry), "earlier-account-token"}).type(),
+             QDBusMessage::ReplyMessage);
     {
         e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
         QVERIFY2(run.start(), qPrintable(run.output()));
         QVERIFY(run.waitFor([&] { return run.exists("loginTextBox"); }, kWait));
         QVERIFY(!run.exists("MainPage"));
-        QCOMPARE(standIn("Slow", {1000}).type(), QDBusMessage::ReplyMessage);
+        // Each of the store's calls answers 300 ms late, about a second for a write.
+        QCOMPARE(standIn("Slow", {300}).type(), QDBusMessage::ReplyMessage);
         QVERIFY(signIn(run));
         run.signal(SIGTERM);
-        QCOMPARE(run.waitForExit(kWait), 0);
+        const int exitCode = run.waitForExit(kWait);
+        QVERIFY2(exitCode == 0, qPrintable(run.output().right(6000)));
         QCOMPARE(standIn("Slow", {0}).type(), QDBusMessage::ReplyMessage);
     }
     {
         e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
         QVERIFY2(run.start(), qPrintable(run.output()));
         QVERIFY(run.waitFor([&] { return run.exists("loginTextBox") || run.exists("MyAudioPage"); }, kWait));
-        if (run.exists("MainPage"))
+        qInfo("the start after the cut-short sign-in shows %s", run.exists("MainPage") ? "the shell" : "the form");
+        // The account, whole: its own token, with which the service lists its tracks.
+        if (run.exists("MainPage")) {
             QVERIFY(run.waitFor([&] { return run.exists("AudioRow0"); }, kWait));
-        // A prompt that nobody answers, and the account's write waiting on it.
-        QCOMPARE(standIn("Configure", {true, 600000, false}).type(), QDBusMessage::ReplyMessage);
+            QCOMPARE(standIn("Secret", {QVariant::fromValue(tokenEntry)}).arguments().value(0).toString(),
+                     service->accessToken());
+        }
         if (run.exists("MainPage")) {
             QVERIFY(run.click("SettingsButton"));
             QVERIFY(run.waitFor([&] { return run.exists("ExitButton"); }, kWait));
             QVERIFY(run.click("ExitButton"));
-        } else {
-            QVERIFY(signIn(run));
         }
+        // A prompt that nobody answers, and the account's write waiting on it.
+        QCOMPARE(standIn("Configure", {true, 600000, false}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(signIn(run));
+        QVERIFY(run.waitFor([&] { return run.exists("ring"); }, kWait));
         QElapsedTimer ending;
         ending.start();
         run.signal(SIGTERM);
