@@ -56,6 +56,8 @@ private slots:
     void signInWithValidation();
     void lateKeyringStart();
     void quitWhileTheKeyringWaits();
+    // Run alone through with-kwallet.sh: KDE Plasma with kwalletd5 as the only store.
+    void kdeStartKeepsTheAccount();
 
 private:
     bool startApplication();
@@ -166,7 +168,7 @@ void EndToEndTest::init() {
     // Each case goes on from where the one before it left the application.
     const QByteArray name = QTest::currentTestFunction();
     if (name != "signInAsListener" && name != "signInWithCaptcha" && name != "lateKeyringStart" &&
-        name != "quitWhileTheKeyringWaits" &&
+        name != "quitWhileTheKeyringWaits" && name != "kdeStartKeepsTheAccount" &&
         !(app && app->isRunning()))
         QSKIP("the walk did not get here");
 }
@@ -668,6 +670,41 @@ void EndToEndTest::quitWhileTheKeyringWaits() {
         QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("quit-keyring"));
+}
+
+// On KDE Plasma with kwalletd5 as the only store (its Secret Service off, started on
+// demand, or as installed): sign in, quit, start again, and the shell opens with the
+// same account, its token from the wallet, with no word of the memory store.
+void EndToEndTest::kdeStartKeepsTheAccount() {
+    if (qEnvironmentVariableIsEmpty("ZANDOLE_E2E_KWALLET"))
+        QSKIP("run through with-kwallet.sh");
+    e2e::DesktopSession kde(e2e::DesktopSession::SecretService::Inherited);
+    QVERIFY2(kde.isReady(), qPrintable(kde.failure()));
+    QTemporaryDir kdeData;
+    const QString kdeConfig = kdeData.filePath("zandole.conf");
+    service->writeConfiguration(kdeConfig);
+    {
+        e2e::Application run(kde, kdeConfig, kdeData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(run.waitFor([&] { return run.exists("loginTextBox"); }, kWait));
+        QVERIFY(run.type("loginTextBox", sandbox::logins::kUser));
+        QVERIFY(run.type("pasPasswordBox", sandbox::logins::kPassword));
+        QVERIFY(run.click("SignInButton"));
+        QVERIFY(run.waitFor([&] { return run.exists("MainPage") && run.exists("AudioRow0"); }, kWait));
+        run.close();
+        QCOMPARE(run.waitForExit(kWait), 0);
+        QVERIFY2(!run.output().contains("kept in memory"), qPrintable(run.output().right(4000)));
+    }
+    e2e::Application again(kde, kdeConfig, kdeData.path());
+    QVERIFY2(again.start(), qPrintable(again.output()));
+    QVERIFY2(again.waitFor([&] { return again.exists("MainPage") && again.exists("AudioRow0"); }, kWait),
+             qPrintable(again.output().right(4000)));
+    QVERIFY(!again.exists("loginTextBox"));
+    again.screenshot("kde-start-again");
+    QCOMPARE(again.problems().join(QLatin1Char('\n')), QString());
+    again.close();
+    QCOMPARE(again.waitForExit(kWait), 0);
+    QVERIFY2(!again.output().contains("kept in memory"), qPrintable(again.output().right(4000)));
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)
