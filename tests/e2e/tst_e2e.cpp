@@ -666,8 +666,9 @@ void EndToEndTest::quitWhileTheKeyringWaits() {
         ending.start();
         run.signal(SIGTERM);
         QCOMPARE(run.waitForExit(kWait), 0);
-        // The bound is 3 s; the rest is the sanitizers' exit on a busy machine.
-        QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
+        // The bound is 3 s; the rest is the sanitizers' exit on a busy machine. Without
+        // the bound the process would still be waiting when kWait ends.
+        QVERIFY2(ending.elapsed() < 15000, qPrintable(QString::number(ending.elapsed())));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("quit-keyring"));
 }

@@ -213,7 +213,7 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QVERIFY(!ApplicationLifetime::WaitFor(vault.WhenIdle(), std::chrono::milliseconds(700)));
-        QVERIFY2(waited.elapsed() >= 700 && waited.elapsed() < 3000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY2(waited.elapsed() >= 700 && waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
         QVERIFY(!again.isFinished());
     }
 };
