@@ -133,6 +133,70 @@ void BM_WellFormed_Local10k(benchmark::State& state) {
             local10k().constData(), size_t(local10k().size()), SDK::Detail::XmlBytes::Declared));
     state.SetBytesProcessed(state.iterations() * local10k().size());
 }
+
+// Two replies of about 1 MB: an ordinary one (3,000 tracks), and one whose root holds
+// 80,000 attributes, which the duplicate-attribute check must not make quadratic.
+const QByteArray& audio1MB() {
+    static const QByteArray bytes = audioReply(3000).toUtf8();
+    return bytes;
+}
+const QByteArray& attributes80k() {
+    static const QByteArray bytes = [] {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<response";
+        for (int i = 0; i < 80000; ++i)
+            xml += " a" + QByteArray::number(i) + "=\"xyz\"";
+        return xml + "><count>0</count></response>";
+    }();
+    return bytes;
+}
+// The worst case left: tags whose names are crafted to hash alike, which the fast check
+// hands to expat. 400 tags of 64 such names each.
+const QByteArray& hashAlike1MB() {
+    static const QByteArray bytes = [] {
+        const char* pairs[6][2] = {{"ahikxw", "arjtra"}, {"aiqkyl", "baagaa"},
+                                   {"aooxzi", "baraia"}, {"amxfrw", "awkexa"},
+                                   {"ahpgni", "bbvsaa"}, {"aoxfrw", "aukexa"}};
+        QByteArray tag = "<album";
+        for (unsigned n = 0; n < 64; ++n) {
+            tag += ' ';
+            for (unsigned piece = 0; piece < 6; ++piece)
+                tag += pairs[piece][(n >> piece) & 1];
+            tag += "=\"1\"";
+        }
+        tag += "/>";
+        return "<response>" + tag.repeated(400) + "</response>";
+    }();
+    return bytes;
+}
+void wellFormed(benchmark::State& state, const QByteArray& bytes) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SDK::Detail::isWellFormedXml(
+            bytes.constData(), size_t(bytes.size()), SDK::Detail::XmlBytes::Utf8));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+void BM_WellFormed_Audio1MB(benchmark::State& state) {
+    wellFormed(state, audio1MB());
+}
+void BM_WellFormed_Attributes80k(benchmark::State& state) {
+    wellFormed(state, attributes80k());
+}
+// The whole read of such a reply, as the album list makes it on the UI thread.
+void albumsRead(benchmark::State& state, const QByteArray& bytes) {
+    const QString reply = QString::fromUtf8(bytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(XmlExtractHelper::AlbomsExtract(reply));
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+void BM_WellFormed_HashAlike1MB(benchmark::State& state) {
+    wellFormed(state, hashAlike1MB());
+}
+void BM_AlbumsRead_Audio1MB(benchmark::State& state) {
+    albumsRead(state, audio1MB());
+}
+void BM_AlbumsRead_Attributes80k(benchmark::State& state) {
+    albumsRead(state, attributes80k());
+}
+
 void BM_AudioExtract_300(benchmark::State& state) {
     for (auto _ : state) {
         auto tracks = XmlExtractHelper::AudioExtract(audio300());
@@ -215,6 +279,11 @@ void BM_XmlDeserialize_10k(benchmark::State& state) {
 
 BENCHMARK(BM_BareParse_Audio300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WellFormed_Audio300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WellFormed_Audio1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WellFormed_Attributes80k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WellFormed_HashAlike1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlbumsRead_Audio1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlbumsRead_Attributes80k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioExtract_300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordsOnly_300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareParse_Wall100)->Unit(benchmark::kMicrosecond);

@@ -74,13 +74,9 @@ platform::Frame* App::makeRootFrame() {
 void App::OnLaunched(const QString& arguments) {
     auto& window = platform::Window::Current();
     if (!IsPhone()) {
-        std::optional<bool> screenMode;
-        try {
-            screenMode = platform::ApplicationData::Current().LocalSettingsContainer().boolValue(
-                QStringLiteral("ScreenMode"));
-        } catch (const platform::SettingTypeError&) {
-            // Not a boolean: the default applies.
-        }
+        // Absent, or not a boolean: the default applies.
+        const std::optional<bool> screenMode =
+            platform::ApplicationData::Current().LocalSettingsContainer().boolValue(QStringLiteral("ScreenMode"));
         window.SetDesiredBoundsMode(screenMode.value_or(true) ? platform::ApplicationViewBoundsMode::UseCoreWindow
                                                               : platform::ApplicationViewBoundsMode::UseVisible);
     }

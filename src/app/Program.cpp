@@ -4,6 +4,7 @@
 #include "Pages/ListPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "app/App.h"
+#include "app/BoundedNetworkAccess.h"
 #include "app/Glyphs.h"
 #include "platform/Window.h"
 #include "platform/ApplicationLifetime.h"
@@ -193,6 +194,7 @@ int main(int argc, char* argv[]) {
 
     Zandole::App application;
     QQmlApplicationEngine engine;
+    Zandole::BoundedNetworkAccessFactory::InstallOn(engine);
     // Qt 6.4 does not look for modules under the resource prefix by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,

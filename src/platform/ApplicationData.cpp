@@ -1,5 +1,7 @@
 #include "ApplicationData.h"
 
+#include "PrivateStorage.h"
+
 #include <QDir>
 #include <QStandardPaths>
 #include <mutex>
@@ -41,8 +43,12 @@ ApplicationData::ApplicationData() {
     m_musicLibrary = fromEnvironment("ZANDOLE_MUSIC_DIR", music);
     m_settings = std::make_unique<LocalSettings>(
         fromEnvironment("ZANDOLE_SETTINGS_FILE", configHome + "/zandole/settings.json"));
-    QDir().mkpath(m_localFolder);
-    QDir().mkpath(m_dataFolder);
+    PrivateStorage::MakeFolder(m_localFolder);
+    PrivateStorage::MakeFolder(m_dataFolder);
+}
+
+QString ApplicationData::DownloadsFolder() const {
+    return QDir(m_musicLibrary).filePath(DownloadsFolderName);
 }
 
 ApplicationData& ApplicationData::Current() {

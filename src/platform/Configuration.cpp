@@ -1,5 +1,7 @@
 #include "Configuration.h"
 
+#include "PrivateStorage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -73,9 +75,9 @@ Configuration Configuration::FromFile(const QString& path) {
 }
 
 void Configuration::WriteFile(const Configuration& config, const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    PrivateStorage::MakeFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!PrivateStorage::OpenForWriting(file, QIODevice::WriteOnly | QIODevice::Text))
         throw ConfigurationError("cannot write " + path + ": " + file.errorString());
     QTextStream out(&file);
     const char* group = nullptr;

@@ -12,8 +12,9 @@ struct EasyDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 // A new easy handle for `address` with what every request of ours shares: no signals
-// (worker threads), redirects limited to http/https and to ten, the connect time-out
-// and the stall limit of HttpClient::CurrentLimits(). Null when curl cannot make one.
+// (worker threads), http and https only (https alone, redirects included, when
+// `address` is https), at most ten redirects, the connect time-out and the stall limit
+// of HttpClient::CurrentLimits(). Null when curl cannot make one.
 EasyHandle NewEasyHandle(const QByteArray& address);
 
 } // namespace platform::curl

@@ -1,15 +1,15 @@
 #include "DownloadOperation.h"
 
 #include "CurlEasy.h"
+#include "Logging.h"
+#include "TransferFile.h"
 #include "TransferService.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QPromise>
 #include <cerrno>
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +67,7 @@ struct TransferSession {
     CURL* curl = nullptr;
     int file = -1;      // written straight through, so the file always holds every byte counted
     quint64 offset = 0; // bytes in the file when the request went out
+    quint64 limit = 0;  // the file's size once the reply is in, as the reply announced; 0: none
     bool decided = false;
     bool restart = false;
     bool failed = false;
@@ -109,6 +110,7 @@ struct TransferSession {
             failed = true;
             return false;
         }
+        limit = total;
         operation->takeReplyHeaders(offset, total, etag, lastModified);
         return true;
     }
@@ -141,6 +143,12 @@ struct TransferSession {
             return 0;
         if (!session->decided && !session->decide())
             return 0;
+        // More than the reply announced (its Content-Length or Content-Range) is not
+        // taken: nothing else would bound what it puts on the disk.
+        if (session->limit > 0 && session->operation->m_received + bytes > session->limit) {
+            session->failed = true;
+            return 0;
+        }
         for (size_t written = 0; written < bytes;) {
             const ssize_t step = ::write(session->file, data + written, bytes - written);
             if (step < 0 && errno == EINTR)
@@ -354,28 +362,31 @@ void DownloadOperation::runTransfer(bool resume) {
 }
 
 DownloadOperation::Outcome DownloadOperation::transferOnce(bool resume) {
-    const QByteArray path = QFile::encodeName(m_resultFile->Path());
+    // Appending, so that starting again from zero after a truncation needs no seek. Only
+    // a regular file is written: never what a symbolic link points to, nor a fifo or a
+    // device put in the file's place. A file made here is the user's music (the umask
+    // decides) or, for a transient transfer, the application's own.
+    struct stat opened {};
+    const mode_t mode = m_lifetime == TransferLifetime::Transient ? 0600 : 0666;
+    const int file = TransferFile::OpenForAppending(m_resultFile->Path(), mode, &opened);
+    if (file < 0)
+        return Outcome::Failed;
     quint64 offset = 0;
     if (resume) {
-        const QFileInfo info(m_resultFile->Path());
-        offset = info.exists() ? static_cast<quint64>(info.size()) : 0;
+        offset = static_cast<quint64>(opened.st_size);
         std::unique_lock lock(m_mutex);
         if (m_total > 0 && offset == m_total) {
             m_received = offset;
+            lock.unlock();
+            ::close(file);
             return Outcome::Completed;
         }
         if (m_total > 0 && offset > m_total)
             offset = 0; // not the file this transfer wrote: start it again
     }
-    // Appending, so that starting again from zero after a truncation needs no seek. An
-    // empty file is not truncated: on ext4 a truncation makes the close wait until the
+    // An empty file is not truncated: on ext4 a truncation makes the close wait until the
     // new data is on its way to the disk.
-    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0644);
-    if (file < 0)
-        return Outcome::Failed;
-    struct stat opened {};
-    if (offset == 0 && ::fstat(file, &opened) == 0 && opened.st_size > 0 &&
-        ::ftruncate(file, 0) != 0) {
+    if (offset == 0 && opened.st_size > 0 && ::ftruncate(file, 0) != 0) {
         ::close(file);
         return Outcome::Failed;
     }
@@ -458,7 +469,16 @@ void DownloadOperation::endWithProcess() {
 }
 
 void DownloadOperation::removePartialFile() {
-    QFile::remove(m_resultFile->Path());
+    const QString& path = m_resultFile->Path();
+    // A persistent transfer may come from the registry: what it removes is held to the
+    // rule its entry was read by, at the moment of the removal.
+    if (m_lifetime == TransferLifetime::Persistent &&
+        !TransferFile::IsInFolder(path, m_service->downloadsFolder())) {
+        qCWarning(lcPlatform, "a cancelled transfer's file was left: it is not a file of the "
+                              "downloads' folder");
+        return;
+    }
+    TransferFile::RemoveRegularFile(path);
 }
 
 void DownloadOperation::reportProgress(bool force) {

@@ -1,5 +1,8 @@
 #include "LocalSettings.h"
 
+#include "Logging.h"
+#include "PrivateStorage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,9 +11,6 @@
 #include <cstdio>
 
 namespace platform {
-
-SettingTypeError::SettingTypeError(const QString& key)
-    : std::runtime_error(("setting '" + key + "' holds a value of another type").toStdString()) {}
 
 SettingWriteError::SettingWriteError(const QString& message)
     : std::runtime_error(message.toStdString()) {}
@@ -24,6 +24,7 @@ void LocalSettings::ensureLoaded() const {
     m_loaded = true;
     m_damaged = false;
     m_values = {};
+    m_mistypedLogged.clear();
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -69,8 +70,17 @@ std::optional<QJsonValue> LocalSettings::typedValue(const QString& key,
     const auto it = m_values.constFind(key);
     if (it == m_values.constEnd())
         return std::nullopt;
-    if (it->type() != type)
-        throw SettingTypeError(key);
+    if (it->type() != type) {
+        // The key only: the value may be a secret.
+        if (!m_mistypedLogged.contains(key)) {
+            m_mistypedLogged.insert(key);
+            qCWarning(lcPlatform,
+                      "the setting \"%s\" holds a value of another type and reads as "
+                      "not stored",
+                      qUtf8Printable(key));
+        }
+        return std::nullopt;
+    }
     return *it;
 }
 
@@ -125,9 +135,9 @@ void LocalSettings::store(const QString& key, const QJsonValue& value) {
 void LocalSettings::save() const {
     if (m_damaged)
         keepDamagedFileAside();
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    PrivateStorage::MakeFolder(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateStorage::OpenForWriting(file))
         throw SettingWriteError(file.errorString());
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
     if (!file.commit())

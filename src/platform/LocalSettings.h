@@ -1,18 +1,13 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 
 namespace platform {
-
-// Raised when a key holds a value of another type than the one asked for.
-class SettingTypeError : public std::runtime_error {
-public:
-    explicit SettingTypeError(const QString& key);
-};
 
 // Raised when the settings file cannot be written.
 class SettingWriteError : public std::runtime_error {
@@ -33,7 +28,9 @@ public:
 
     bool contains(const QString& key) const;
 
-    // Absent when the key is not stored; SettingTypeError when it holds another type.
+    // Absent when the key is not stored, and when it holds a value of another type:
+    // the file is outside input, and a value that a hand or another program put there
+    // must not stop every reader. That is logged, once per key and reading of the file.
     std::optional<bool> boolValue(const QString& key) const;
     std::optional<QString> textValue(const QString& key) const;
     std::optional<double> numberValue(const QString& key) const;
@@ -48,7 +45,7 @@ public:
 
 private:
     void ensureLoaded() const;
-    // The stored value of `key`; SettingTypeError when it is not of `type`.
+    // The stored value of `key`, absent when it is not of `type`.
     std::optional<QJsonValue> typedValue(const QString& key, QJsonValue::Type type) const;
     void store(const QString& key, const QJsonValue& value);
     void save() const;
@@ -60,6 +57,8 @@ private:
     mutable bool m_loaded = false;
     mutable bool m_damaged = false;
     mutable QJsonObject m_values;
+    // The keys whose value of another type has been logged since the file was read.
+    mutable QSet<QString> m_mistypedLogged;
 };
 
 } // namespace platform

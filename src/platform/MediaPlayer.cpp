@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include "MpvLibrary.h"
 #include <optional>
 
@@ -241,6 +242,10 @@ void MediaPlayer::setPosition(double seconds) {
 }
 
 void MediaPlayer::setVolume(double value) {
+    // A value that is no finite number (one set over the bus, say) is refused: NaN would
+    // pass the clamp on to mpv and the views, and an infinity is no volume either.
+    if (!std::isfinite(value))
+        return;
     value = std::clamp(value, 0.0, 1.0);
     if (m_volume.exchange(value) == value)
         return;

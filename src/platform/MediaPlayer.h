@@ -65,7 +65,8 @@ public:
     double NaturalDuration() const { return m_duration.load(); }
 
     // 0 (silent) to 1 (full); full at start. VolumeChanged follows every change, also
-    // one made through the system media controls.
+    // one made through the system media controls. A value outside is clamped; one that
+    // is not a finite number leaves the volume as it was.
     double Volume() const { return m_volume.load(); }
     void setVolume(double value);
 

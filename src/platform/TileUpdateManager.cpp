@@ -1,5 +1,7 @@
 #include "TileUpdateManager.h"
 
+#include "PrivateStorage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,10 +40,10 @@ bool TileUpdater::Update(const QString& xml) {
         return false;
     const QString path = FilePath();
     std::lock_guard lock(tileMutex);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!PrivateStorage::MakeFolder(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateStorage::OpenForWriting(file))
         return false;
     file.write(xml.toUtf8());
     return file.commit();

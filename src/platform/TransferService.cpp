@@ -1,6 +1,9 @@
 #include "TransferService.h"
 
 #include "ApplicationData.h"
+#include "Logging.h"
+#include "PrivateStorage.h"
+#include "TransferFile.h"
 #include "WebAddress.h"
 
 #include <QCoreApplication>
@@ -23,16 +26,18 @@ constexpr auto registryFileName = "transfers.json";
 
 } // namespace
 
-TransferService::TransferService(QString registryPath)
-    : m_registryPath(std::move(registryPath)) {
+TransferService::TransferService(QString registryPath, QString downloadsFolder)
+    : m_registryPath(std::move(registryPath))
+    , m_downloadsFolder(std::move(downloadsFolder)) {
     m_writer = std::thread([this] { writerLoop(); });
 }
 
 std::shared_ptr<TransferService> TransferService::current() {
     std::lock_guard lock(currentMutex);
     if (!currentService) {
+        const ApplicationData& folders = ApplicationData::Current();
         currentService = std::make_shared<TransferService>(
-            QDir(ApplicationData::Current().DataFolder()).filePath(registryFileName));
+            QDir(folders.DataFolder()).filePath(registryFileName), folders.DownloadsFolder());
         currentService->load();
         static bool routineAdded = false;
         if (!routineAdded && QCoreApplication::instance()) {
@@ -152,9 +157,9 @@ void TransferService::writeRegistry() {
             {"lastModified", QString::fromLatin1(record.lastModified)},
         });
     }
-    QDir().mkpath(QFileInfo(m_registryPath).absolutePath());
+    PrivateStorage::MakeFolder(QFileInfo(m_registryPath).absolutePath());
     QSaveFile file(m_registryPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!PrivateStorage::OpenForWriting(file))
         return;
     file.write(QJsonDocument(QJsonObject{{"operations", entries}}).toJson(QJsonDocument::Compact));
     file.commit();
@@ -182,9 +187,19 @@ void TransferService::load() {
         record.finished = entry.value("finished").toBool();
         record.etag = entry.value("etag").toString().toLatin1();
         record.lastModified = entry.value("lastModified").toString().toLatin1();
-        if (record.guid.isEmpty() || !QFileInfo(record.path).isAbsolute() ||
-            !WebAddress::IsWebAddress(QUrl::fromEncoded(record.uri.toLatin1())))
+        if (record.guid.isEmpty() ||
+            !WebAddress::IsWebAddress(QUrl::fromEncoded(record.uri.toLatin1()))) {
+            qCWarning(lcPlatform, "a damaged transfer registry entry was dropped");
             continue;
+        }
+        // The entry's file is truncated, written and removed on a cancel: only one in the
+        // downloads' folder, and a file or nothing, may be.
+        if (!TransferFile::IsInFolder(record.path, m_downloadsFolder)) {
+            qCWarning(lcPlatform,
+                      "a transfer registry entry was dropped: its file is not a file of the "
+                      "downloads' folder");
+            continue;
+        }
         m_listed.append(DownloadOperation::fromRecord(self, record));
     }
 }

@@ -28,9 +28,12 @@ namespace platform {
 // writes, not one each. What a later run needs before bytes reach a file (the entry, the
 // validators of the reply) and the completion are waited for (saveAndWait), so an end of
 // the process at any moment (also a kill) leaves a registry the next run can resume from.
+//
+// The registry is outside input: an entry is taken only when its file lies in the
+// downloads' folder (TransferFile::IsInFolder); any other is dropped, with a log line.
 class TransferService : public std::enable_shared_from_this<TransferService> {
 public:
-    explicit TransferService(QString registryPath);
+    TransferService(QString registryPath, QString downloadsFolder);
     ~TransferService();
 
     // The service of this run; made, with the registry read, on first use.
@@ -58,6 +61,9 @@ public:
     // there (it runs, or never waited).
     bool unschedule(const DownloadOperationPtr& operation);
 
+    // Where the files of persistent transfers lie.
+    const QString& downloadsFolder() const { return m_downloadsFolder; }
+
     static constexpr int maxRunning = BackgroundDownloader::RunningTransferLimit;
 
 private:
@@ -79,6 +85,7 @@ private:
     void writeRegistry();
 
     const QString m_registryPath;
+    const QString m_downloadsFolder;
     mutable std::mutex m_mutex;
     bool m_closed = false;
     QList<DownloadOperationPtr> m_listed;

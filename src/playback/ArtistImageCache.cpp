@@ -1,5 +1,7 @@
 #include "ArtistImageCache.h"
 
+#include "platform/PrivateStorage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -19,10 +21,10 @@ QString ArtistImageCache::DefaultImageResource() {
 
 bool ArtistImageCache::CopyDefaultImage(const QString& folder) {
     QFile asset(DefaultImageResource());
-    if (!QDir().mkpath(folder) || !asset.open(QIODevice::ReadOnly))
+    if (!platform::PrivateStorage::MakeFolder(folder) || !asset.open(QIODevice::ReadOnly))
         return false;
     QSaveFile copy(QDir(folder).filePath(QStringLiteral("default.png")));
-    if (!copy.open(QIODevice::WriteOnly))
+    if (!platform::PrivateStorage::OpenForWriting(copy))
         return false;
     copy.write(asset.readAll());
     return copy.commit();

@@ -2,11 +2,14 @@
 
 #include "ArtistImageCache.h"
 #include "platform/DownloadOperation.h"
+#include "platform/HttpClient.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -124,14 +127,31 @@ void ArtworkLookup::Run(const QString& title, const QString& artist, const QStri
 }
 
 QFuture<bool> ArtworkLookup::StartDownload(const platform::DownloadOperationPtr& operation) {
+    const auto tooLarge = [](const platform::DownloadOperationPtr& download) {
+        const platform::BackgroundDownloadProgress progress = download->Progress();
+        return progress.BytesReceived > MaxImageBytes ||
+               progress.TotalBytesToReceive > MaxImageBytes;
+    };
+    // Reports come a few times a second and as soon as the reply's headers are read.
+    const auto cancelWhenTooLarge = [tooLarge](const platform::DownloadOperationPtr& download) {
+        if (tooLarge(download))
+            download->Cancel();
+    };
+    // A cancel that comes after the end changes nothing.
+    QTimer::singleShot(platform::HttpClient::CurrentLimits().workerTotal,
+                       QCoreApplication::instance(), [weak = std::weak_ptr(operation)] {
+                           if (const auto download = weak.lock())
+                               download->Cancel();
+                       });
     // One handler for the failure, then one for the cancellation: a failure handler
     // placed on a future that ends cancelled (the end of the process drops the
     // transfer's futures) would read a result that was never set.
-    return operation->StartAsync()
-        .then([operation](QFuture<void> ended) {
+    return operation->StartAsync(cancelWhenTooLarge)
+        .then([operation, tooLarge](QFuture<void> ended) {
             try {
                 ended.waitForFinished();
-                return true;
+                // Whole before a report could stop it: still too large to keep.
+                return !tooLarge(operation);
             } catch (...) {
                 operation->Cancel();
                 return false;

@@ -35,8 +35,14 @@ public:
     static void Run(const QString& title, const QString& artist, const QString& folder, Steps steps,
                     QObject* context);
 
+    // The most bytes an artist image may have. Last.fm's largest pictures are well under
+    // a megabyte; the file is read whole by the views.
+    static constexpr quint64 MaxImageBytes = 16 * 1024 * 1024;
+
     // Starts an artist-image download and yields whether it completed. A failed one is
-    // cancelled: no transfer waits to be resumed and its partial file is removed.
+    // cancelled: no transfer waits to be resumed and its partial file is removed. The
+    // download is bound as a worker's request is (HttpClient's workerTotal, in all) and
+    // to MaxImageBytes, announced or received; past either it fails.
     static QFuture<bool> StartDownload(const platform::DownloadOperationPtr& operation);
 };
 

@@ -1,6 +1,7 @@
 #include "DownloadTrackHelper.h"
 
 #include "Logging.h"
+#include "platform/ApplicationData.h"
 #include "platform/BackgroundDownloader.h"
 #include "platform/StorageFolder.h"
 #include "service/Constants.h"
@@ -25,8 +26,6 @@ using platform::StorageFolder;
 QList<DownloadOperationPtr> DownloadTrackHelper::requestOperations;
 
 namespace {
-
-const QString cacheFolderName = QStringLiteral("Zandole Cache");
 
 // Continuations of the downloads run on the UI thread.
 QObject* uiContext() {
@@ -184,6 +183,45 @@ QString DownloadTrackHelper::NameSymbolTest(const QString& name) {
     return cleaned;
 }
 
+namespace {
+
+// Characters a file name never gets from a title: control characters, and the
+// bidirectional formatting characters, with which a name can read on the screen as one
+// with another extension.
+bool keptOutOfFileNames(char32_t c) {
+    return c <= 0x1F || c == 0x7F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Bytes of `c` in UTF-8; a lone surrogate counts as the replacement character.
+qsizetype utf8Bytes(char32_t c) {
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+} // namespace
+
+QString DownloadTrackHelper::TrackFileName(const QString& title) {
+    static const QString extension = QStringLiteral(".mp3");
+    const QString cleaned = NameSymbolTest(title);
+    QString name;
+    qsizetype bytes = extension.size();
+    for (qsizetype i = 0; i < cleaned.size();) {
+        const QChar first = cleaned.at(i);
+        const bool pair =
+            first.isHighSurrogate() && i + 1 < cleaned.size() && cleaned.at(i + 1).isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(first, cleaned.at(i + 1)) : char32_t(first.unicode());
+        if (!keptOutOfFileNames(c)) {
+            bytes += utf8Bytes(c);
+            if (bytes > TrackFileNameBytes)
+                break;
+            name.append(QStringView(cleaned).mid(i, units));
+        }
+        i += units;
+    }
+    return name + extension;
+}
+
 void DownloadTrackHelper::CancelDownloads() {
     BackgroundDownloader::GetCurrentDownloadsAsync().then(
         uiContext(), [](QFuture<QList<DownloadOperationPtr>> current) {
@@ -210,14 +248,13 @@ bool DownloadTrackHelper::StartTrackDownload(const AudioTracksPtr& track) {
         const QString address = track->url.value_or(QString());
         if (!BackgroundDownloader::IsDownloadable(address))
             return false;
-        // The title comes from outside; with ".mp3" added it must still name a file in
-        // the cache folder (a NUL in it does not).
-        const QString name =
-            NameSymbolTest(track->title.value_or(QString())) + QStringLiteral(".mp3");
+        // The title comes from outside; the name made of it must still name a file in the
+        // cache folder.
+        const QString name = TrackFileName(track->title.value_or(QString()));
         if (!StorageFolder::IsPlainName(name))
             return false;
         const StorageFolder cache = KnownFolders::MusicLibrary().CreateFolder(
-            cacheFolderName, CreationCollisionOption::OpenIfExists);
+            platform::ApplicationData::DownloadsFolderName, CreationCollisionOption::OpenIfExists);
         const StorageFilePtr file =
             cache.CreateFile(name, CreationCollisionOption::GenerateUniqueName);
         if (!file)
@@ -257,7 +294,8 @@ void startNextOf(const std::shared_ptr<Batch>& batch) {
         batch->done.finish();
         return;
     }
-    QMetaObject::invokeMethod(uiContext(), [batch] { startNextOf(batch); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        uiContext(), [batch] { startNextOf(batch); }, Qt::QueuedConnection);
 }
 
 } // namespace

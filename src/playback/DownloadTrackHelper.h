@@ -33,6 +33,14 @@ public:
     static void DownloadProgress(const DownloadOperationPtr& download);
     // `name` without the characters ! " № # ; $ % ^ : & ? * / |.
     static QString NameSymbolTest(const QString& name);
+    // The file name of a track titled `title`: the title cleaned by NameSymbolTest,
+    // without control characters (U+0000 to U+001F, U+007F) and bidirectional overrides
+    // and isolates (U+202A to U+202E, U+2066 to U+2069), cut at a character so that with
+    // ".mp3" it takes at most TrackFileNameBytes bytes of UTF-8.
+    static QString TrackFileName(const QString& title);
+    // Well below the 255 bytes a file name may have, so the numbering of a taken name
+    // (" (9999)") still fits.
+    static constexpr qsizetype TrackFileNameBytes = 200;
     // Cancels every transfer of the application and empties the running downloads.
     static void CancelDownloads();
 

@@ -4,6 +4,7 @@
 #include "NotifyChannel.h"
 #include "TrackCollection.h"
 #include "platform/ApplicationData.h"
+#include "platform/PrivateStorage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,7 +46,7 @@ void XmlSerializeHelper::XmlSerialize(const Data::AudioTrackList& tracks) {
     // The new document goes to a temporary file beside the old one and replaces it
     // only once it is complete.
     QSaveFile file(localFolderPath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!platform::PrivateStorage::OpenForWriting(file))
         throw ListFileError(file.errorString());
     QString error;
     const QByteArray document = Detail::writeLocalTracks(tracks, error);
@@ -103,7 +104,7 @@ void XmlSerializeHelper::Serialize(const Data::AudioTrackList* data, const QStri
     if (document.isNull())
         throw ListFileError(error);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!platform::PrivateStorage::OpenForWriting(file))
         throw ListFileError(file.errorString());
     file.write(document);
     if (!file.commit())

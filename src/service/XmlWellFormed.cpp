@@ -312,22 +312,23 @@ private:
         m_attributes.clear();
         for (;;) {
             const bool space = skipSpace();
-            if (literal(">")) {
-                empty = false;
-                return true;
-            }
-            if (literal("/>")) {
-                empty = true;
-                return true;
-            }
+            if (m_p < m_end && (*m_p == '>' || *m_p == '/'))
+                return endOfStartTag(empty);
             std::string_view attribute;
             if (!space || !name(&attribute) || !eq() || !attributeValue())
                 return false;
-            for (const std::string_view seen : m_attributes)
-                if (seen == attribute)
-                    return false;
             m_attributes.push_back(attribute);
         }
+    }
+    bool endOfStartTag(bool& empty) {
+        if (literal(">"))
+            empty = false;
+        else if (literal("/>"))
+            empty = true;
+        else
+            return false;
+        return m_attributes.size() < 2 ||
+               m_distinct.check(m_attributes) == DistinctNames::Verdict::Distinct;
     }
 
     // The root element and everything in it, without recursion.
@@ -399,6 +400,7 @@ private:
     const Byte* m_p;
     const Byte* m_end;
     std::vector<std::string_view> m_attributes;
+    DistinctNames m_distinct;
 };
 
 // ---------------------------------------------------------------------------------
@@ -462,6 +464,53 @@ bool expatCheck(const char* data, std::size_t size, XmlBytes encoding, QString* 
 }
 
 } // namespace
+
+std::uint32_t DistinctNames::hash(std::string_view name) {
+    std::uint32_t h = 0x811C9DC5u;
+    for (const char c : name)
+        h = (h ^ Byte(c)) * 0x01000193u;
+    return h;
+}
+
+DistinctNames::Verdict DistinctNames::check(const std::vector<std::string_view>& names) {
+    // Start tags rarely carry more than a handful of attributes.
+    constexpr std::size_t pairwiseUpTo = 8;
+    if (names.size() <= pairwiseUpTo) {
+        for (std::size_t i = 1; i < names.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (names[i] == names[j])
+                    return Verdict::Repeated;
+        return Verdict::Distinct;
+    }
+    if (names.size() >= UINT32_MAX / 4)
+        return Verdict::Undecided;
+
+    // Open addressing at most half full; the slot comes from the hash's high bits
+    // (Fibonacci hashing), which spreads names that differ only in their last bytes.
+    int bits = 4;
+    while ((std::size_t(1) << bits) < 2 * names.size())
+        ++bits;
+    const std::size_t mask = (std::size_t(1) << bits) - 1;
+    m_slots.assign(mask + 1, Slot{0, 0});
+
+    std::size_t probeBudget = 8 * names.size();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint32_t h = hash(names[i]);
+        std::size_t slot = std::size_t(std::uint32_t(h * 0x9E3779B9u) >> (32 - bits));
+        for (;;) {
+            const Slot& s = m_slots[slot];
+            if (s.index == 0)
+                break;
+            if (s.hash == h && names[s.index - 1] == names[i])
+                return Verdict::Repeated;
+            if (probeBudget-- == 0)
+                return Verdict::Undecided;
+            slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = Slot{h, std::uint32_t(i + 1)};
+    }
+    return Verdict::Distinct;
+}
 
 bool isWellFormedXml(const char* data, std::size_t size, XmlBytes encoding, QString* error) {
     const auto* begin = reinterpret_cast<const Byte*>(data);

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace SDK::Detail {
 
@@ -28,5 +31,28 @@ enum class XmlBytes {
 // refusal `error` (when given) says why and where.
 bool isWellFormedXml(const char* data, std::size_t size, XmlBytes encoding,
                      QString* error = nullptr);
+
+// Whether the attribute names of one start tag are all distinct, in time linear in
+// their number: a few are compared pairwise, more go through a hash table, and names
+// are always compared in full, so names that merely hash alike are never taken for a
+// repetition. Names chosen to collide could still make probing slow, so a table that
+// needs more probes than a small multiple of the names gives up (`Undecided`) and the
+// caller asks a slower judge.
+class DistinctNames {
+public:
+    enum class Verdict { Distinct, Repeated, Undecided };
+
+    Verdict check(const std::vector<std::string_view>& names);
+
+    // FNV-1a, 32 bits.
+    static std::uint32_t hash(std::string_view name);
+
+private:
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t index; // into the names, plus one; 0 marks a free slot
+    };
+    std::vector<Slot> m_slots;
+};
 
 } // namespace SDK::Detail

@@ -118,6 +118,7 @@ void RangeServer::handle(int client) {
     }
 
     const qint64 size = file.body.size();
+    const qint64 announced = file.announcedSize >= 0 ? file.announcedSize : size;
     qint64 first = 0;
     QByteArray head;
     if (!known || file.status != 200) {
@@ -139,12 +140,13 @@ void RangeServer::handle(int client) {
             return;
         }
         head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(first) +
-               '-' + QByteArray::number(size - 1) + '/' + QByteArray::number(size) + "\r\n";
+               '-' + QByteArray::number(announced - 1) + '/' + QByteArray::number(announced) +
+               "\r\n";
     } else {
         head = "HTTP/1.1 200 OK\r\n";
     }
     if (file.sendLength)
-        head += "Content-Length: " + QByteArray::number(size - first) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(announced - first) + "\r\n";
     if (!file.etag.isEmpty())
         head += "ETag: " + file.etag + "\r\n";
     head += "Content-Type: audio/mpeg\r\nConnection: close\r\n\r\n";

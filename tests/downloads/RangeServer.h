@@ -21,6 +21,7 @@ struct ServedFile {
     qint64 bytesPerSecond = 0; // 0: as fast as the socket goes
     qint64 dropAt = -1;        // closes the connection once this offset is sent (once)
     qint64 holdAt = -1;        // stops at this offset until release() (once)
+    qint64 announcedSize = -1; // >= 0: the headers give this size, and all of the body is sent
     QByteArray etag;
 };
 

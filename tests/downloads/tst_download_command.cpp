@@ -23,7 +23,7 @@ private slots:
     void cleanupTestCase();
     void nothingWhileClosed();
     void downloadsTheCurrentItem();
-    void refusedTitleIsSilent();
+    void failedStartIsSilent();
 
 private:
     void play(const SDK::Data::AudioTracksPtr& track);
@@ -91,10 +91,17 @@ void DownloadCommandTest::downloadsTheCurrentItem() {
     QCOMPARE(notices.count(), 1);
 }
 
-void DownloadCommandTest::refusedTitleIsSilent() {
+void DownloadCommandTest::failedStartIsSilent() {
     auto playing = test::makeTrack("12", m_server->url("/tone.wav"), "7");
-    playing->title = QString("a") + QChar(0) + "b"; // no file can have this name
+    playing->title = "Song";
     play(playing);
+    // A file where the cache folder should be: no track file can be made.
+    const QString cache = m_env->musicFolder() + "/Zandole Cache";
+    QVERIFY(QDir(cache).removeRecursively());
+    QVERIFY(QDir().mkpath(m_env->musicFolder()));
+    QFile taken(cache);
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
     QSignalSpy notices(&Zandole::NotifyChannel::NotifyContext(),
                        &Zandole::NotifyElement::NotifyTextChanged);
     PlayerViewModel::DownloadButton_Click(nullptr, nullptr);

@@ -75,6 +75,9 @@ private slots:
 
     void nameSymbolTest_data();
     void nameSymbolTest();
+    void trackFileName_data();
+    void trackFileName();
+    void longTitleTwice();
     void progressAndCompletion_data();
     void progressAndCompletion();
     void sameTitleAndAddressTwice();
@@ -83,6 +86,8 @@ private slots:
     void failedTransferStaysListed();
     void droppedConnectionResumesOnAttach_data();
     void droppedConnectionResumesOnAttach();
+    void moreThanAnnounced_data();
+    void moreThanAnnounced();
     void aFewRunTheRestWait();
     void cancelOneRemovesItsFile();
     void cancelAll();
@@ -184,6 +189,64 @@ void DownloadsTest::nameSymbolTest() {
     QFETCH(QString, name);
     QFETCH(QString, cleaned);
     QCOMPARE(DownloadTrackHelper::NameSymbolTest(name), cleaned);
+}
+
+void DownloadsTest::trackFileName_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    const QString a(300, QLatin1Char('a'));
+    const QString ya(300, QChar(0x44F));        // two bytes in UTF-8
+    const QString hiragana(300, QChar(0x3042)); // three
+    QString notes;                              // four: a surrogate pair each
+    for (int i = 0; i < 300; ++i)
+        notes += QString::fromUcs4(U"\U0001F3B5");
+    QTest::newRow("marks first") << "AC/DC: Live?"
+                                 << "ACDC Live.mp3";
+    QTest::newRow("controls") << QString("a") + QChar(0) + "\tb\nc\x1f\x7f" + QChar(0x1b) + "d"
+                              << "abcd.mp3";
+    QTest::newRow("override makes exe read as mp3")
+        << QString::fromUtf8("song\u202E3pm.exe") << "song3pm.exe.mp3";
+    QTest::newRow("every bidirectional override and isolate")
+        << QString::fromUtf8("a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i")
+        << "abcdefghi.mp3";
+    QTest::newRow("marks and others kept")
+        << QString::fromUtf8("\u200F\u2029a\\b <c>. d \u041F\u0435\u0441\u043D\u044F")
+        << QString::fromUtf8("\u200F\u2029a\\b <c>. d \u041F\u0435\u0441\u043D\u044F.mp3");
+    QTest::newRow("exactly 200") << QString(196, QLatin1Char('a'))
+                                 << QString(196, QLatin1Char('a')) + ".mp3";
+    QTest::newRow("one byte") << a << a.left(196) + ".mp3";
+    QTest::newRow("two bytes") << ya << ya.left(98) + ".mp3";
+    QTest::newRow("three bytes") << hiragana << hiragana.left(65) + ".mp3";
+    QTest::newRow("pairs kept whole") << notes << notes.left(2 * 49) + ".mp3";
+    QTest::newRow("cut before a wide character")
+        << QString(195, QLatin1Char('a')) + QChar(0x44F) << QString(195, QLatin1Char('a')) + ".mp3";
+    QTest::newRow("dropped characters take no room")
+        << QString(196, QLatin1Char('a')) + QString(50, QChar(0x202E)) + "z"
+        << QString(196, QLatin1Char('a')) + ".mp3";
+}
+
+void DownloadsTest::trackFileName() {
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    const QString name = DownloadTrackHelper::TrackFileName(title);
+    QCOMPARE(name, file);
+    QVERIFY(name.toUtf8().size() <= DownloadTrackHelper::TrackFileNameBytes);
+    QCOMPARE(QString::fromUtf8(name.toUtf8()), name); // whole characters only
+}
+
+// The second download of a long title gets a numbered name that still fits.
+void DownloadsTest::longTitleTwice() {
+    test::ServedFile served;
+    served.body = noise(5000);
+    m_server->serve("/x.mp3", served);
+    const QString title(300, QChar(0x44F));
+    const auto first = record(m_server->url("/x.mp3"), title);
+    const auto second = record(m_server->url("/x.mp3"), title);
+    QVERIFY(batchStarted(DownloadTrackHelper::StartTrackDownloads({first, second})));
+    QTRY_VERIFY(isSaved(first) && isSaved(second));
+    QCOMPARE(first->file->Path(), cacheFile(title.left(98) + ".mp3"));
+    QCOMPARE(second->file->Path(), cacheFile(title.left(98) + " (2).mp3"));
+    QVERIFY(contents(second->file->Path()) == served.body);
 }
 
 void DownloadsTest::progressAndCompletion_data() {
@@ -332,6 +395,55 @@ void DownloadsTest::droppedConnectionResumesOnAttach() {
     QCOMPARE(track->length, qint64(body.size()));
 }
 
+void DownloadsTest::moreThanAnnounced_data() {
+    QTest::addColumn<bool>("resumed");    // the reply is a 206 that continues the file
+    QTest::addColumn<bool>("sendLength"); // the reply has a Content-Length
+    QTest::addColumn<bool>("completes");  // the announced bytes count as the whole file
+    // curl itself reads no further than a Content-Length.
+    QTest::newRow("content length") << false << true << true;
+    QTest::newRow("content range") << true << false << false;
+    QTest::newRow("content range and length") << true << true << true;
+}
+
+// A server that sends more than it announced never puts more than that in the file.
+void DownloadsTest::moreThanAnnounced() {
+    QFETCH(bool, resumed);
+    QFETCH(bool, sendLength);
+    QFETCH(bool, completes);
+    constexpr qint64 announced = 600000;
+    test::ServedFile served;
+    served.body = noise(1000000);
+    if (resumed) {
+        served.dropAt = 400000; // the first reply is the whole file, cut
+    } else {
+        served.sendLength = sendLength;
+        served.announcedSize = announced;
+    }
+    m_server->serve("/big.mp3", served);
+    const auto track = record(m_server->url("/big.mp3"), "Big");
+    QVERIFY(DownloadTrackHelper::StartTrackDownload(track));
+    if (resumed) {
+        QTRY_COMPARE(track->DownloadStatus(), BackgroundTransferStatus::Error);
+        QTRY_VERIFY(DownloadTrackHelper::requestOperations.isEmpty());
+        served.dropAt = -1;
+        served.sendLength = sendLength;
+        served.announcedSize = announced;
+        m_server->serve("/big.mp3", served);
+        DownloadTrackHelper::StartDownload(track->download, false);
+    }
+    if (completes) {
+        QTRY_VERIFY(isSaved(track));
+    } else {
+        // The transfer fails (the record may still count as complete when the excess came
+        // in a read of its own, after every announced byte).
+        QTRY_VERIFY(DownloadTrackHelper::requestOperations.isEmpty());
+        QCOMPARE(track->download->Progress().Status, BackgroundTransferStatus::Error);
+    }
+    const QByteArray stored = contents(cacheFile("Big.mp3"));
+    QVERIFY2(stored.size() <= announced, qPrintable(QString::number(stored.size())));
+    QVERIFY(served.body.startsWith(stored));
+}
+
 void DownloadsTest::aFewRunTheRestWait() {
     constexpr int count = BackgroundDownloader::RunningTransferLimit + 3;
     test::ServedFile served;
@@ -448,6 +560,10 @@ void DownloadsTest::plainFileNames_data() {
     QTest::newRow("exclamations") << platform::OptionalText("!!!") << ".mp3";
     QTest::newRow("dot") << platform::OptionalText(".") << "..mp3";
     QTest::newRow("slash before dot dot") << platform::OptionalText("/..") << "...mp3";
+    QTest::newRow("nul") << platform::OptionalText(QString("a") + QChar(0) + "b") << "ab.mp3";
+    // Past 255 bytes with ".mp3" a file cannot be made at all.
+    QTest::newRow("long") << platform::OptionalText(QString(300, QChar(0x44F)))
+                          << QString(98, QChar(0x44F)) + ".mp3";
 }
 
 void DownloadsTest::plainFileNames() {
@@ -466,8 +582,6 @@ void DownloadsTest::plainFileNames() {
 void DownloadsTest::refusedStarts_data() {
     QTest::addColumn<platform::OptionalText>("title");
     QTest::addColumn<platform::OptionalText>("url"); // absent: the server's address
-    QTest::newRow("nul in the title")
-        << platform::OptionalText(QString("a") + QChar(0) + "b") << platform::OptionalText();
     // The address is refused before any file is made.
     QTest::newRow("file address") << platform::OptionalText("T")
                                   << platform::OptionalText("file:///etc/passwd");

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 #include "TestHttpServer.h"
 #include "platform/BackgroundDownloader.h"
+#include "platform/HttpClient.h"
 #include "platform/TileUpdateManager.h"
 #include "playback/ArtistImageCache.h"
 #include "playback/ArtworkLookup.h"
@@ -26,6 +27,8 @@ struct MediaPlayerHelperTestAccess {
 
 using namespace Zandole::Helpers;
 using platform::OptionalText;
+
+Q_DECLARE_METATYPE(test::ScriptedReply)
 
 namespace {
 
@@ -97,6 +100,8 @@ private slots:
     void sameAddressAsLastDownload();
     void failedDownloadShowsTheAddress();
     void brokenOffDownloadLeavesNoPartialImage();
+    void imageTooLargeOrTooSlowIsNotKept_data();
+    void imageTooLargeOrTooSlowIsNotKept();
     void downloadEndedWithTheProcessLeavesNothing();
     void defaultImageReplaced();
 
@@ -281,6 +286,55 @@ void ArtworkTest::brokenOffDownloadLeavesNoPartialImage() {
     QCOMPARE(files(), QStringList{"default.png"});
     auto listed = platform::BackgroundDownloader::GetCurrentDownloadsAsync();
     QVERIFY(listed.result().isEmpty());
+}
+
+void ArtworkTest::imageTooLargeOrTooSlowIsNotKept_data() {
+    using Pieces = test::ScriptedReply::Pieces;
+    constexpr int cap = static_cast<int>(ArtworkLookup::MaxImageBytes);
+    QTest::addColumn<test::ScriptedReply>("reply");
+    QTest::addColumn<int>("workerTotal"); // seconds
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("at the cap") << test::ScriptedReply{200, QByteArray(cap, 'i'), "image/png"} << 60
+                                << true;
+    QTest::newRow("announced past the cap")
+        << test::ScriptedReply{200, QByteArray(cap + 1, 'i'), "image/png"} << 60 << false;
+    // 4 GiB in 20 s, were it read to the end.
+    test::ScriptedReply endless;
+    endless.pieces = Pieces{QByteArray(1024 * 1024, 'i'), 4096, std::chrono::milliseconds(5)};
+    QTest::newRow("unannounced past the cap") << endless << 60 << false;
+    test::ScriptedReply dribbling;
+    dribbling.pieces = Pieces{"i", 50, std::chrono::milliseconds(100)};
+    QTest::newRow("dribbling past the total limit") << dribbling << 1 << false;
+}
+
+// An image past its cap, or slower than a worker's request may be, is cancelled as a
+// failed download: nothing stays in the cache and the image comes from its address.
+void ArtworkTest::imageTooLargeOrTooSlowIsNotKept() {
+    QFETCH(test::ScriptedReply, reply);
+    QFETCH(int, workerTotal);
+    QFETCH(bool, kept);
+    m_server->setReply(reply);
+    const auto saved = platform::HttpClient::CurrentLimits();
+    platform::HttpClient::Limits limits = saved;
+    limits.workerTotal = std::chrono::seconds(workerTotal);
+    platform::HttpClient::SetLimits(limits);
+    ArtworkRun run;
+    run.source = m_server->baseUrl() + "/images/big.png";
+    run.run("G", folder());
+    const bool ended = QTest::qWaitFor([&] { return !run.tiles.isEmpty(); }, 10000);
+    platform::HttpClient::SetLimits(saved);
+    QVERIFY(ended);
+    QCOMPARE(run.downloads, 1);
+    const QString cached = folder() + "/G.png";
+    if (kept) {
+        QCOMPARE(run.tiles, QStringList{cached});
+        QCOMPARE(QFileInfo(cached).size(), qint64(ArtworkLookup::MaxImageBytes));
+        return;
+    }
+    QCOMPARE(run.tiles, QStringList{QString()});
+    QCOMPARE(run.images.last(), run.source);
+    QCOMPARE(files(), QStringList{"default.png"});
+    QVERIFY(platform::BackgroundDownloader::GetCurrentDownloadsAsync().result().isEmpty());
 }
 
 void ArtworkTest::downloadEndedWithTheProcessLeavesNothing() {

@@ -1,8 +1,10 @@
 #include "TestEnvironment.h"
 #include "service/UserData.h"
 #include "service/XmlExtractHelper.h"
+#include "service/XmlWellFormed.h"
 
 #include <QtTest>
+#include <array>
 #include <cmath>
 
 using platform::OptionalText;
@@ -48,6 +50,40 @@ QStringList posts(const std::optional<AudioTrackList>& tracks) {
     return result;
 }
 
+// Pairs of names with equal FNV-1a hashes.
+const QStringList hashAlike = {"costarring", "liquid", "declinate", "macallums",
+                               "altarage",   "zinke",  "altarages", "zinkes"};
+// 64 names with one FNV-1a hash: the pieces of each pair lead from the same hash state
+// to the same next one, so any choice of one piece per pair hashes alike.
+QStringList manyNamesThatHashAlike() {
+    const std::array<std::array<const char*, 2>, 6> pairs{{{"ahikxw", "arjtra"},
+                                                           {"aiqkyl", "baagaa"},
+                                                           {"aooxzi", "baraia"},
+                                                           {"amxfrw", "awkexa"},
+                                                           {"ahpgni", "bbvsaa"},
+                                                           {"aoxfrw", "aukexa"}}};
+    QStringList names;
+    for (unsigned n = 0; n < 1u << pairs.size(); ++n) {
+        QString name;
+        for (std::size_t piece = 0; piece < pairs.size(); ++piece)
+            name += pairs[piece][(n >> piece) & 1];
+        names << name;
+    }
+    return names;
+}
+QStringList numberedNames(int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << "a" + QString::number(i);
+    return names;
+}
+QString attributes(const QStringList& names) {
+    QString text;
+    for (const QString& name : names)
+        text += " " + name + "=\"v\"";
+    return text;
+}
+
 // 2023-07-22 04:26:40 UTC, 6:26 in Berlin summer time.
 const QString summerDate = "1690000000";
 const QString summer = "22.07 в 6:26";
@@ -82,6 +118,8 @@ private slots:
     void wellFormednessDecides_data();
     void wellFormednessDecides();
     void deepNestingIsHarmless();
+    void distinctNames_data();
+    void distinctNames();
 
 private:
     test::TestEnvironment m_env;
@@ -490,6 +528,22 @@ void ReplyParsersTest::wellFormednessDecides_data() {
     QTest::newRow("external document type, unknown entity")
         << reply("<x>&nbsp;</x>", {}, "<!DOCTYPE response SYSTEM \"r.dtd\">") << false;
     QTest::newRow("duplicate attribute") << reply({}, " a=\"1\" a=\"2\"") << false;
+    QTest::newRow("duplicate attribute on an inner element")
+        << reply("<x" + attributes(numberedNames(9) << "a0") + "/>") << false;
+    QTest::newRow("many attributes") << reply({}, attributes(numberedNames(5000))) << true;
+    QTest::newRow("many attributes, first and last alike")
+        << reply({}, attributes(numberedNames(5000) << "a0")) << false;
+    QTest::newRow("many attributes, last two alike")
+        << reply({}, attributes(numberedNames(5000) << "a4999")) << false;
+    QTest::newRow("names that hash alike")
+        << reply({}, attributes(hashAlike + QStringList{"x", "y"})) << true;
+    QTest::newRow("names that hash alike, one twice")
+        << reply({}, attributes(hashAlike + QStringList{"x", "liquid"})) << false;
+    QTest::newRow("many names that hash alike")
+        << reply({}, attributes(manyNamesThatHashAlike())) << true;
+    QTest::newRow("many names that hash alike, one twice")
+        << reply({}, attributes(manyNamesThatHashAlike() << "ahikxwaiqkylaooxziamxfrwahpgniaoxfrw"))
+        << false;
     QTest::newRow("control character") << reply(QString("<x>%1</x>").arg(QChar(0x01))) << false;
     QTest::newRow("character reference to NUL") << reply("<x>&#0;</x>") << false;
     QTest::newRow("text after the root") << reply({}, {}, {}, "tail") << false;
@@ -532,6 +586,49 @@ void ReplyParsersTest::deepNestingIsHarmless() {
     QCOMPARE(XmlExtractHelper::ExtractTrackImageUrl(reply), OptionalText("x"));
     QVERIFY(XmlExtractHelper::FriendsExtract(reply));
     QVERIFY(XmlExtractHelper::AlbomsExtract(reply));
+}
+
+void ReplyParsersTest::distinctNames_data() {
+    using Verdict = SDK::Detail::DistinctNames::Verdict;
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::newRow("few") << QStringList{"a", "b", "ab", "ba"} << Verdict::Distinct;
+    QTest::newRow("few, first and last alike")
+        << QStringList{"a", "b", "c", "d", "e", "f", "g", "a"} << Verdict::Repeated;
+    QTest::newRow("one past the few, first and last alike")
+        << (numberedNames(8) << "a0") << Verdict::Repeated;
+    QTest::newRow("many") << numberedNames(100000) << Verdict::Distinct;
+    QTest::newRow("many, first and last alike")
+        << (numberedNames(100000) << "a0") << Verdict::Repeated;
+    QTest::newRow("many, prefixes")
+        << QStringList{"a",      "aa",      "aaa",      "aaaa",     "aaaaa",
+                       "aaaaaa", "aaaaaaa", "aaaaaaaa", "aaaaaaaaa"}
+        << Verdict::Distinct;
+    QTest::newRow("hash alike") << (hashAlike + QStringList{"x"}) << Verdict::Distinct;
+    QTest::newRow("hash alike, one twice")
+        << (hashAlike + QStringList{"x", "zinke"}) << Verdict::Repeated;
+    // So alike that probing would take quadratic time: left to the slower judge.
+    QTest::newRow("crafted to collide") << manyNamesThatHashAlike() << Verdict::Undecided;
+}
+
+void ReplyParsersTest::distinctNames() {
+    QFETCH(QStringList, names);
+    QFETCH(SDK::Detail::DistinctNames::Verdict, verdict);
+    std::vector<std::string> bytes;
+    for (const QString& name : names)
+        bytes.push_back(name.toStdString());
+    const std::vector<std::string_view> views(bytes.begin(), bytes.end());
+    for (qsizetype i = 0; i + 1 < hashAlike.size(); i += 2)
+        QCOMPARE(SDK::Detail::DistinctNames::hash(hashAlike[i].toStdString()),
+                 SDK::Detail::DistinctNames::hash(hashAlike[i + 1].toStdString()));
+    const QStringList crafted = manyNamesThatHashAlike();
+    for (const QString& name : crafted)
+        QCOMPARE(SDK::Detail::DistinctNames::hash(name.toStdString()),
+                 SDK::Detail::DistinctNames::hash(crafted[0].toStdString()));
+    SDK::Detail::DistinctNames check;
+    QCOMPARE(check.check(views), verdict);
+    // The table is reused from one tag to the next.
+    QCOMPARE(check.check(views), verdict);
 }
 
 QTEST_GUILESS_MAIN(ReplyParsersTest)

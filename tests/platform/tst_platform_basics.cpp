@@ -17,6 +17,8 @@ class PlatformBasicsTest : public QObject {
 
 private slots:
     void settingsKeepTypesApart();
+    void settingOfAnotherTypeReadsAsAbsent_data();
+    void settingOfAnotherTypeReadsAsAbsent();
     void settingsSurviveReloadAndReadNeverWrites();
     void settingsRemove();
     void damagedSettingsFileIsKeptAside_data();
@@ -40,13 +42,58 @@ void PlatformBasicsTest::settingsKeepTypesApart() {
     QCOMPARE(settings.boolValue("b"), std::optional<bool>(true));
     QCOMPARE(settings.textValue("t"), std::optional<QString>("1"));
     QCOMPARE(settings.numberValue("n"), std::optional<double>(2.5));
-    QVERIFY_THROWS_EXCEPTION(SettingTypeError, settings.textValue("b"));
-    QVERIFY_THROWS_EXCEPTION(SettingTypeError, settings.boolValue("t"));
-    QVERIFY_THROWS_EXCEPTION(SettingTypeError, settings.numberValue("t"));
     QVERIFY(!settings.boolValue("missing").has_value());
     // An empty text is a stored value, not a missing one.
     settings.setText("empty", "");
     QCOMPARE(settings.textValue("empty"), std::optional<QString>(QString("")));
+}
+
+void PlatformBasicsTest::settingOfAnotherTypeReadsAsAbsent_data() {
+    QTest::addColumn<QByteArray>("stored"); // the value in the file, as JSON
+    QTest::addColumn<QString>("read");      // "bool", "text" or "number"
+    QTest::newRow("number as text") << QByteArray("5") << "text";
+    QTest::newRow("boolean as text") << QByteArray("true") << "text";
+    QTest::newRow("null as text") << QByteArray("null") << "text";
+    QTest::newRow("array as text") << QByteArray("[\"t\"]") << "text";
+    QTest::newRow("text as boolean") << QByteArray("\"true\"") << "bool";
+    QTest::newRow("number as boolean") << QByteArray("1") << "bool";
+    QTest::newRow("object as boolean") << QByteArray("{\"b\": true}") << "bool";
+    QTest::newRow("text as number") << QByteArray("\"2.5\"") << "number";
+}
+
+void PlatformBasicsTest::settingOfAnotherTypeReadsAsAbsent() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("s.json");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"k\": " + stored + ", \"other\": \"kept\"}");
+    }
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+
+    LocalSettings settings(path);
+    const auto value = [&]() -> bool {
+        if (read == "bool")
+            return settings.boolValue("k").has_value();
+        if (read == "text")
+            return settings.textValue("k").has_value();
+        return settings.numberValue("k").has_value();
+    };
+    const QString line = "the setting \"k\" holds a value of another type and reads as not stored";
+    QVERIFY(!value());
+    QVERIFY(!value());
+    QCOMPARE(logged, QStringList{line}); // once, and never the value itself
+    QCOMPARE(settings.textValue("other"), std::optional<QString>("kept"));
+    settings.reload();
+    QVERIFY(!value());
+    QCOMPARE(logged, (QStringList{line, line})); // said again for a fresh reading
+    QVERIFY(settings.contains("k"));
 }
 
 void PlatformBasicsTest::settingsSurviveReloadAndReadNeverWrites() {

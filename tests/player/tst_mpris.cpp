@@ -27,6 +27,8 @@ private slots:
     void stopStopsAndPlayStartsAgain();
     void canControlIsNeverAnnounced();
     void volumeFromTheControlsReachesNowPlaying();
+    void volumeThatIsNoNumberIsRefused_data();
+    void volumeThatIsNoNumberIsRefused();
     void disabledButtonsDoNothing();
     void secondPlayerTakesASuffixedName();
 
@@ -219,6 +221,45 @@ void MprisTest::volumeFromTheControlsReachesNowPlaying() {
     test::drainMediaEvents();
     QCOMPARE(now.Volume(), 80.0);
     QCOMPARE(notified.size(), 2);
+    now.setVolume(100);
+}
+
+void MprisTest::volumeThatIsNoNumberIsRefused_data() {
+    QTest::addColumn<QString>("sent"); // as dbus-send reads a double
+    QTest::addColumn<double>("volume");
+    QTest::newRow("nan") << "nan" << 0.3;
+    QTest::newRow("infinity") << "inf" << 0.3;
+    QTest::newRow("minus infinity") << "-inf" << 0.3;
+    QTest::newRow("a number is taken") << "0.6" << 0.6;
+    QTest::newRow("above full, clamped") << "1.5" << 1.0;
+}
+
+// The Volume property set over the bus, as any client may: a value that is no finite
+// number leaves the volume as it was, in the player and in the now-playing state.
+void MprisTest::volumeThatIsNoNumberIsRefused() {
+    if (!m_bus)
+        QSKIP("no session bus");
+    QFETCH(QString, sent);
+    QFETCH(double, volume);
+    startPaused(0);
+    NowAudio& now = MediaPlayerHelper::track();
+    now.setVolume(30);
+    test::drainMediaEvents();
+    QProcess dbusSend;
+    dbusSend.start("dbus-send",
+                   {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.zandole",
+                    "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
+                    "string:org.mpris.MediaPlayer2.Player", "string:Volume",
+                    "variant:double:" + sent});
+    while (dbusSend.state() != QProcess::NotRunning) {
+        dbusSend.waitForFinished(10);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(dbusSend.exitCode(), 0);
+    test::drainMediaEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(MediaPlayerHelper::player().Volume(), volume);
+    QTRY_COMPARE(now.Volume(), volume * 100);
     now.setVolume(100);
 }
 

@@ -10,6 +10,7 @@
 #include "service/UserData.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +31,13 @@ public:
 
 platform::LocalSettings& settings() {
     return platform::ApplicationData::Current().LocalSettingsContainer();
+}
+
+void writeSettingsFile(const QString& path, const QByteArray& json) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(json), json.size());
 }
 } // namespace
 
@@ -62,6 +70,8 @@ private slots:
     void interruptedWritesLeaveOneAccount_data();
     void interruptedWritesLeaveOneAccount();
     void accountSurvivesANewStart();
+    void storedValueOfAnotherTypeReadsAsAbsent_data();
+    void storedValueOfAnotherTypeReadsAsAbsent();
 
 private:
     std::unique_ptr<test::TestEnvironment> m_env;
@@ -221,12 +231,71 @@ void AccountTest::sessionKeyIsReadOnceAndWrittenThrough() {
     QCOMPARE(vault->reads, readsAtLaunch + 1); // only the check just above
 }
 
+void AccountTest::storedValueOfAnotherTypeReadsAsAbsent_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value"); // as JSON
+    QTest::addColumn<QString>("read");     // what the program reads, every key
+    // The other keys hold values of their own type and are read as they are.
+    const QString stored = "userid=7 token=<absent> last_name=n last_key= api_sig=s scrobble=true";
+    const auto withDefault = [&](const QString& key, const QString& value) {
+        QString read = stored;
+        const QRegularExpression entry("\\b" + key + "=\\S*");
+        return read.replace(entry, key + "=" + value);
+    };
+    QTest::newRow("userid, a number")
+        << "userid" << QByteArray("5") << withDefault("userid", "<absent>");
+    QTest::newRow("userid, an object")
+        << "userid" << QByteArray("{\"id\": \"7\"}") << withDefault("userid", "<absent>");
+    QTest::newRow("token, a number") << "token" << QByteArray("1") << stored;
+    QTest::newRow("last_name, a boolean")
+        << "last_name" << QByteArray("false") << withDefault("last_name", "");
+    QTest::newRow("last_key, a list") << "last_key" << QByteArray("[\"k\"]") << stored;
+    QTest::newRow("api_sig, null") << "api_sig" << QByteArray("null") << withDefault("api_sig", "");
+    QTest::newRow("scrobble, a text")
+        << "scrobble" << QByteArray("\"true\"") << withDefault("scrobble", "false");
+    QTest::newRow("scrobble, a number")
+        << "scrobble" << QByteArray("1") << withDefault("scrobble", "false");
+}
+
+// A value that a hand or another program put into the settings file fails alone: the
+// key reads as not stored, with a log line, and the other keys are read as they are.
+void AccountTest::storedValueOfAnotherTypeReadsAsAbsent() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, read);
+    QMap<QString, QByteArray> entries{
+        {"userid", "\"7\""}, {"last_name", "\"n\""}, {"api_sig", "\"s\""}, {"scrobble", "true"}};
+    entries[key] = value;
+    QByteArrayList lines;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        lines << "  \"" + it.key().toUtf8() + "\": " + it.value();
+    const QByteArray json = "{\n" + lines.join(",\n") + "\n}\n";
+    writeSettingsFile(m_env->settingsFile(), json);
+    settings().reload();
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("the setting \"" + key +
+                                                  "\" holds a value of another type and reads "
+                                                  "as not stored"));
+
+    QVERIFY(test::finished(UserData::UserDataLocalLoad()));
+    LastFmAcc account;
+    const QString got =
+        QString("userid=%1 token=%2 last_name=%3 last_key=%4 api_sig=%5 scrobble=%6")
+            .arg(UserData::userId().value_or("<absent>"),
+                 UserData::accessToken().value_or("<absent>"), account.name(), account.key(),
+                 account.sig(), account.scrobble() ? "true" : "false");
+    QCOMPARE(got, read);
+    // Reading leaves the file as it was.
+    QFile file(m_env->settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), json);
+}
+
 void AccountTest::storeFailuresDoNotCrossPropertyCalls() {
     // A value of another type: read as nothing stored.
     settings().setText(LastFmAcc::kScrobbleSetting, "yes");
     LastFmAcc account;
-    QTest::ignoreMessage(QtWarningMsg,
-                         "reading the scrobbling switch failed: platform::SettingTypeError");
+    QTest::ignoreMessage(QtWarningMsg, "the setting \"scrobble\" holds a value of another type "
+                                       "and reads as not stored");
     QCOMPARE(account.property("scrobble"), QVariant(false));
 
     // A settings file that cannot be written: the write is logged, not thrown.

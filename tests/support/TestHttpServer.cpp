@@ -26,7 +26,36 @@ TestHttpServer::TestHttpServer()
         }
         const ScriptedReply reply = handler(recorded);
         res.status = reply.status;
-        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        for (const auto& [name, value] : reply.headers)
+            res.set_header(name.toStdString(), value.toStdString());
+        if (!reply.pieces) {
+            res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+            return;
+        }
+        auto sent = std::make_shared<int>(0);
+        auto sendPiece = [this, pieces = *reply.pieces, sent](httplib::DataSink& sink) {
+            if (*sent >= pieces.count || m_stopping)
+                return false;
+            std::this_thread::sleep_for(pieces.pause);
+            ++*sent;
+            return !m_stopping &&
+                   sink.write(pieces.piece.constData(), static_cast<size_t>(pieces.piece.size()));
+        };
+        if (reply.pieces->announced >= 0) {
+            res.set_content_provider(
+                static_cast<size_t>(reply.pieces->announced), reply.contentType.toStdString(),
+                [sendPiece](size_t, size_t, httplib::DataSink& sink) { return sendPiece(sink); });
+            return;
+        }
+        res.set_chunked_content_provider(
+            reply.contentType.toStdString(),
+            [sendPiece, count = reply.pieces->count, sent](size_t, httplib::DataSink& sink) {
+                if (*sent >= count) {
+                    sink.done();
+                    return true;
+                }
+                return sendPiece(sink);
+            });
     };
     m_server->Get(".*", serve);
     m_server->Post(".*", serve);
@@ -37,6 +66,7 @@ TestHttpServer::TestHttpServer()
 }
 
 TestHttpServer::~TestHttpServer() {
+    m_stopping = true;
     m_server->stop();
     m_thread.join();
 }

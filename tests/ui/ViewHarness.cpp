@@ -1,5 +1,7 @@
 #include "ViewHarness.h"
 
+#include "app/BoundedNetworkAccess.h"
+
 #include <QDir>
 #include <QMutex>
 #include <QQmlApplicationEngine>
@@ -89,6 +91,7 @@ ViewHarness::~ViewHarness() {
 QQuickItem* ViewHarness::load(const QUrl& url, const QVariantMap& properties, QSize size) {
     if (!m_engine) {
         m_engine = std::make_unique<QQmlEngine>();
+        Zandole::BoundedNetworkAccessFactory::InstallOn(*m_engine);
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     QQmlComponent component(m_engine.get(), url);
@@ -118,6 +121,7 @@ QQuickItem* ViewHarness::load(const QUrl& url, const QVariantMap& properties, QS
 
 QQuickWindow* ViewHarness::loadMainWindow(QSize size) {
     auto engine = std::make_unique<QQmlApplicationEngine>();
+    Zandole::BoundedNetworkAccessFactory::InstallOn(*engine);
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Zandole/app/Main.qml")));
     if (engine->rootObjects().isEmpty())

@@ -520,9 +520,8 @@ void PlayerPageTest::rowDownloadAndCancel() {
     const AudioTracksPtr track = tracks.first();
     // Slow enough to be cancelled while it runs.
     m_sandbox->setAudioFaults(*track->url, {.bytesPerSecond = 2000});
-    auto unnamed = record(QStringLiteral("q"), track->url);
-    // A NUL cannot be in a file name, so this start fails.
-    unnamed->title = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    // An address that cannot be downloaded, so this start fails.
+    auto unnamed = record(QStringLiteral("q"), QStringLiteral("fd://5"));
     auto page = makePage();
     page->audioList.AudioTracks().assign({track, unnamed});
 

@@ -66,6 +66,7 @@ private slots:
     void startupRoutes();
     void screenMode_data();
     void screenMode();
+    void startupWithSettingsOfAnotherType();
     void suspensionWritesEmptyLists();
     void suspensionSkipsAfterFailure();
     void memoryRelief_data();
@@ -211,6 +212,33 @@ void ShellTest::screenMode() {
     QCOMPARE(platform::Window::Current().DesiredBoundsMode(),
              coreWindow ? platform::ApplicationViewBoundsMode::UseCoreWindow
                         : platform::ApplicationViewBoundsMode::UseVisible);
+}
+
+// Every key of the settings file holds a value of another type: start-up goes on as with
+// nothing stored, and says so for each key it reads.
+void ShellTest::startupWithSettingsOfAnotherType() {
+    const QString path = platform::ApplicationData::Current().LocalSettingsContainer().filePath();
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"userid": 5, "token": 5, "last_name": 5, "last_key": [5], "api_sig": false,
+                       "scrobble": "on", "ScreenMode": "yes"})");
+    }
+    platform::ApplicationData::Current().LocalSettingsContainer().reload();
+    for (const char* key : {"userid", "token", "ScreenMode"})
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("the setting \"%1\" holds a value of "
+                                                              "another type and reads as not stored")
+                                                          .arg(key)));
+    m_app->OnLaunched(QStringLiteral("launch args"));
+    QCOMPARE(platform::Window::Current().DesiredBoundsMode(), platform::ApplicationViewBoundsMode::UseCoreWindow);
+    platform::Frame* frame = platform::Window::Current().Content();
+    QVERIFY(frame);
+    QVERIFY(qobject_cast<AuthPage*>(frame->Content()));
+    QTRY_VERIFY(SDK::UserData::AccountLoad().isFinished());
+    QVERIFY(!SDK::UserData::IsStored());
+    QTest::qWait(400);
+    QVERIFY(qobject_cast<AuthPage*>(frame->Content())); // the sign-in form, no shell
 }
 
 void ShellTest::suspensionWritesEmptyLists() {

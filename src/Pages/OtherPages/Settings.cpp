@@ -41,12 +41,9 @@ void Settings::setViewModel(SDK::LastFmAcc* value) {
 }
 
 void Settings::OnNavigatedTo(const platform::NavigationEventArgs&) {
-    std::optional<bool> stored;
-    try {
-        stored = platform::ApplicationData::Current().LocalSettingsContainer().boolValue(screenModeSetting);
-    } catch (const platform::SettingTypeError&) {
-        // Not a boolean: as start-up does, the whole window is used.
-    }
+    // Absent, or not a boolean: as start-up does, the whole window is used.
+    const std::optional<bool> stored =
+        platform::ApplicationData::Current().LocalSettingsContainer().boolValue(screenModeSetting);
     setScreenModeOn(stored.value_or(true));
 }
 
