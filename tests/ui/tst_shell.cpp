@@ -226,7 +226,9 @@ void ShellTest::startupWithSettingsOfAnotherType() {
                        "scrobble": "on", "ScreenMode": "yes"})");
     }
     platform::ApplicationData::Current().LocalSettingsContainer().reload();
-    for (const char* key : {"userid", "token", "ScreenMode"})
+    // Without a "userid" of its own type no account is stored, and the token (nor its
+    // older setting) is not read; the Last.fm key is, and looks at its older setting.
+    for (const char* key : {"userid", "last_key", "ScreenMode"})
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("the setting \"%1\" holds a value of "
                                                               "another type and reads as not stored")
                                                           .arg(key)));
