@@ -48,14 +48,14 @@ open_wallet="gdbus call --session --dest org.kde.kwalletd5 --object-path /module
     --method org.kde.KWallet.pamOpen kdewallet '$hash' 0"
 
 if [ "$mode" = on-demand ]; then
-    # Started by the bus at the first call. The wallet is opened at once: the call is
-    # queued behind the one that started the daemon, as the PAM module's open comes
-    # before any application's.
+    # Started by the bus at the first call. The wallet's open is asked before the
+    # daemon runs, so the bus queues it right behind the call that started it and it
+    # comes before anything the application asks next, as the PAM module's open does.
     cat >"$home/kwalletd5-on-demand" <<SH
 #!/usr/bin/env bash
-/usr/bin/kwalletd5 &
-$open_wallet >/dev/null
-wait
+$open_wallet >/dev/null &
+sleep 0.05
+exec /usr/bin/kwalletd5
 SH
     chmod +x "$home/kwalletd5-on-demand"
     exec_line="$home/kwalletd5-on-demand"
