@@ -8,12 +8,14 @@
 #include "Pages/OtherPages/GroupsPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
+#include "PromptingVault.h"
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "app/App.h"
 #include "app/ApplicationResources.h"
 #include "platform/ApplicationData.h"
 #include "platform/MessageDialog.h"
+#include "platform/PasswordVault.h"
 #include "platform/TileUpdateManager.h"
 #include "platform/Window.h"
 #include "playback/MediaPlayerHelper.h"
@@ -69,6 +71,8 @@ private slots:
     void startupWithSettingsOfAnotherType();
     void suspensionWritesEmptyLists();
     void suspensionSkipsAfterFailure();
+    void endOfRunWaitsForTheAccount_data();
+    void endOfRunWaitsForTheAccount();
     void memoryRelief_data();
     void memoryRelief();
     void leavingBackgroundWithoutContentShowsShell();
@@ -256,6 +260,38 @@ void ShellTest::suspensionWritesEmptyLists() {
     QVERIFY2(downloads.contains("<ArrayOfAudioTracks"), downloads.constData());
     QVERIFY(!downloads.contains("<AudioTracks>"));
     QVERIFY(!QFile::exists(platform::TileUpdater::FilePath()));
+}
+
+void ShellTest::endOfRunWaitsForTheAccount_data() {
+    QTest::addColumn<int>("answerAfterMs"); // when the keyring answers; -1: never
+    QTest::newRow("answered in time") << 200;
+    QTest::newRow("prompt nobody answers") << -1;
+}
+
+// The end of the run (a quit, the session's end) writes both lists and waits for the
+// account just saved: its "userid" follows the keyring's answer. A keyring that does
+// not answer holds it only for the bound, and then gives no account.
+void ShellTest::endOfRunWaitsForTheAccount() {
+    QFETCH(int, answerAfterMs);
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    SDK::UserData::setAccessToken(QString("t"));
+    SDK::UserData::setUserId(QString("42"));
+    SDK::UserData::UserDataLocalSave();
+    if (answerAfterMs >= 0)
+        QTimer::singleShot(answerAfterMs, this, [vault] { vault->answer(true); });
+    QElapsedTimer ending;
+    ending.start();
+    const bool finished = platform::ApplicationLifetime::instance().SuspendAndFinish(
+        std::chrono::seconds(30), std::chrono::milliseconds(1000), QEventLoop::ExcludeUserInputEvents);
+    QCOMPARE(finished, answerAfterMs >= 0);
+    QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
+    const QString local = platform::ApplicationData::Current().LocalFolder();
+    QVERIFY(QFile::exists(local + "/local.xml.xml") && QFile::exists(local + "/downloads.xml"));
+    auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
+    settings.reload();
+    QCOMPARE(settings.textValue("userid"), answerAfterMs >= 0 ? platform::OptionalText("42") : std::nullopt);
+    vault->AbandonPending();
 }
 
 void ShellTest::suspensionSkipsAfterFailure() {
