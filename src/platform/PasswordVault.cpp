@@ -193,7 +193,7 @@ struct KeychainPasswordVault::State {
         return unanswered.erase(request) > 0;
     }
 
-    // Answers every request still waiting as its store would not have.
+    // Answers every request still waiting as a declined one.
     void abandon() {
         std::map<quint64, std::function<void()>> waiting;
         std::vector<std::shared_ptr<QPromise<void>>> idle;
