@@ -89,8 +89,11 @@ void App::OnLaunched(const QString& arguments) {
     if (!rootFrame->Content()) {
         // The keyring may keep the account waiting (a locked keyring's prompt); the
         // sign-in page turns its ring until the account is known (AuthPage::NavMain).
-        SDK::UserData::UserDataLocalLoad();
-        if (SDK::UserData::accessToken() && SDK::UserData::userId())
+        // While the token is still being read, a stored "userid" stands for the stored
+        // account; without one the load is over at once and the form shows.
+        const QFuture<void> loading = SDK::UserData::UserDataLocalLoad();
+        const bool stored = loading.isFinished() ? SDK::UserData::IsStored() : SDK::UserData::userId().has_value();
+        if (stored)
             rootFrame->Navigate<AuthPage>();
         else
             rootFrame->Navigate<AuthPage>(arguments);

@@ -11,6 +11,7 @@
 #include "platform/Configuration.h"
 #include "platform/CurlLibrary.h"
 #include "platform/MemoryManager.h"
+#include "platform/PasswordVault.h"
 #ifdef ZANDOLE_WITH_TEST_DRIVER
 #include "app/TestDriver.h"
 #endif
@@ -27,15 +28,25 @@
 #include <QQuickWindow>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <chrono>
 #include <csignal>
 #include <malloc.h>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(ZandolePlugin)
 
 namespace {
+
+// How long the end of the run waits for the keyring to answer what it was asked: a
+// prompt that nobody answers holds the end this long at most.
+constexpr std::chrono::milliseconds kKeyringBoundAtEnd{3000};
+// The lists are written however long the disk takes at a quit; the session's end
+// gives the handler a bound, as the session manager itself does.
+constexpr std::chrono::milliseconds kQuitSuspensionBound = std::chrono::hours(1);
+constexpr std::chrono::milliseconds kCommitSuspensionBound{10000};
 
 int signalPipe[2] = {-1, -1};
 
@@ -167,10 +178,19 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     quitOnSignals(app);
-    // Logging out of the desktop: the session manager asks for the data first (and may
-    // end the process without a quit), so the suspension writes the lists now.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                     [](QSessionManager&) { platform::ApplicationLifetime::instance().Suspend(); });
+    // Logging out of the desktop: the session manager asks for the data first and may
+    // end the process as soon as the handler returns, without a quit. So the lists and
+    // the keyring work still pending are written before it returns (the one handler
+    // that waits), with no input handled meanwhile; a second request while it waits
+    // finds the work already under way.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) {
+        static bool committing = false;
+        if (std::exchange(committing, true))
+            return;
+        platform::ApplicationLifetime::instance().SuspendAndFinish(kCommitSuspensionBound, kKeyringBoundAtEnd,
+                                                                   QEventLoop::ExcludeUserInputEvents);
+        committing = false;
+    });
 
     Zandole::App application;
     QQmlApplicationEngine engine;
@@ -215,11 +235,17 @@ int main(int argc, char* argv[]) {
     application.OnLaunched(arguments.join(QLatin1Char(' ')));
     const int status = app.exec();
 
-    // The suspension: both lists written and the tile cleared before the process ends.
+    // The suspension: both lists written and the tile cleared before the process ends,
+    // and the keyring's answers to what it was asked (a sign-in, a sign-out) waited for.
     platform::MemoryManager::instance().stopMonitor();
-    QFuture<void> suspended = platform::ApplicationLifetime::instance().Suspend();
-    while (!suspended.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    platform::ApplicationLifetime::instance().SuspendAndFinish(kQuitSuspensionBound, kKeyringBoundAtEnd);
+    // What the keyring has not answered by now is given up, before the application goes.
+    platform::PasswordVault::Current().AbandonPending();
+    // Work still queued for the views (a reply's continuation) is dropped now, while the
+    // pages it belongs to exist: dropped with the application, after them, it would
+    // end in a continuation bound to a page that is gone.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::removePostedEvents(nullptr);
     // The cached list pages go while the application and its event loop still exist.
     Zandole::ListPage::DropAllCaches();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -49,12 +49,12 @@ QFuture<platform::OptionalText> StoredSecret::read() const {
               });
 }
 
-QFuture<void> StoredSecret::write(const platform::OptionalText& value) const {
+QFuture<bool> StoredSecret::write(const platform::OptionalText& value) const {
     auto& vault = platform::PasswordVault::Current();
     if (value && !value->isEmpty())
-        return vault.Add(kVaultResource, m_vaultUser, *value).then([](bool) {});
+        return vault.Add(kVaultResource, m_vaultUser, *value);
     settings().remove(m_legacyKey);
-    return vault.Remove(kVaultResource, m_vaultUser);
+    return vault.Remove(kVaultResource, m_vaultUser).then([] { return true; });
 }
 
 KeptSecret::KeptSecret(QString vaultUser, QString legacySettingKey)
@@ -69,8 +69,13 @@ QFuture<void> KeptSecret::load() {
     if (isKeptLocked())
         return finishedFuture();
     const quint64 generation = platform::PasswordVault::Generation();
-    if (m_generation == generation && m_loading.isValid() && !m_loading.isFinished())
+    // A read under way for this vault serves the caller too (a continuation's future
+    // reports itself invalid until it runs, so only its end counts).
+    if (m_generation == generation && !m_loading.isFinished())
         return m_loading;
+    // What was kept came from another vault.
+    m_kept = false;
+    m_value.reset();
     m_generation = generation;
     const quint64 writes = m_writes;
     lock.unlock();
@@ -110,7 +115,7 @@ QFuture<void> KeptSecret::write(const platform::OptionalText& value) {
         m_kept = true;
         ++m_writes;
     }
-    return m_secret.write(value);
+    return m_secret.write(value).then([](bool) {});
 }
 
 } // namespace SDK

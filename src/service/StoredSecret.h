@@ -19,8 +19,9 @@ public:
 
     QFuture<platform::OptionalText> read() const;
     // An absent or empty value removes the entry and the older setting. Finishes once
-    // the store has answered.
-    QFuture<void> write(const platform::OptionalText& value) const;
+    // the store has answered: true when it keeps the value beyond this run (a removal
+    // gives true).
+    QFuture<bool> write(const platform::OptionalText& value) const;
 
 private:
     QString m_vaultUser;
@@ -52,7 +53,7 @@ private:
     quint64 m_generation = 0;
     // Written since the running load started: the load's answer is older and dropped.
     quint64 m_writes = 0;
-    QFuture<void> m_loading;
+    QFuture<void> m_loading = QtFuture::makeReadyFuture();
     platform::OptionalText m_value;
 };
 

@@ -4,10 +4,12 @@
 #include "Logging.h"
 #include "StoredSecret.h"
 #include "platform/ApplicationData.h"
+#include "platform/ApplicationLifetime.h"
 
 #include <QCoreApplication>
 #include <QPromise>
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 
 namespace SDK {
@@ -22,6 +24,12 @@ OptionalText storedName;
 const QString kUserIdSetting = QStringLiteral("userid");
 
 QFuture<void> accountLoad = QtFuture::makeReadyFuture();
+// Counts the assignments of the token, so that a load's late answer never replaces a
+// token set meanwhile (a sign-in, a sign-out).
+std::atomic<quint64> tokenAssignments{0};
+// Counts the saves and clears of the account, so that a save's deferred "userid"
+// write never brings back an account that was cleared or replaced meanwhile.
+std::atomic<quint64> accountWrites{0};
 
 const StoredSecret& tokenSecret() {
     static const StoredSecret secret(QStringLiteral("access_token"), QStringLiteral("token"));
@@ -50,6 +58,7 @@ OptionalText UserData::accessToken() {
     return get(storedAccessToken);
 }
 void UserData::setAccessToken(const OptionalText& value) {
+    ++tokenAssignments;
     set(storedAccessToken, value);
 }
 OptionalText UserData::userId() {
@@ -77,24 +86,34 @@ bool UserData::IsStored() {
 
 QFuture<void> UserData::UserDataLocalLoad() {
     auto* context = QCoreApplication::instance();
-    QFuture<void> token = tokenSecret()
-                              .read()
-                              .then(context, [](OptionalText value) { setAccessToken(value); })
-                              .onFailed(context, [] {
-                                  platform::logSwallowedException(lcService(), "reading the access token");
-                                  setAccessToken(std::nullopt);
-                              });
-    // The launch is where the stores may be waited for; the player reads the kept key.
-    QFuture<void> key = LastFmAcc::LoadKey();
     auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
-    setUserId(settings.textValue(kUserIdSetting));
-    // Both never fail (their failures are logged above and in LoadKey).
-    auto loaded = std::make_shared<QPromise<void>>();
-    loaded->start();
-    accountLoad = loaded->future();
-    token.then(context, [context, key, loaded] {
-        QFuture<void>(key).then(context, [loaded] { loaded->finish(); });
-    });
+    const OptionalText id = settings.textValue(kUserIdSetting);
+    setUserId(id);
+    if (!id) {
+        // No "userid": no stored account, whatever the keyring holds, and nothing to
+        // wait for. The player's key is still read, in the background.
+        setAccessToken(std::nullopt);
+        LastFmAcc::LoadKey();
+        accountLoad = QtFuture::makeReadyFuture();
+        return accountLoad;
+    }
+    // The token is asked first: the store answers in order, and the account's
+    // hand-over waits for nothing else. A token assigned while the store is asked is
+    // newer than its answer, which then changes nothing.
+    const quint64 assignments = ++tokenAssignments;
+    const auto keep = [assignments](const OptionalText& value) {
+        if (tokenAssignments.load() == assignments)
+            set(storedAccessToken, value);
+    };
+    accountLoad = tokenSecret()
+                      .read()
+                      .then(context, [keep](OptionalText value) { keep(value); })
+                      .onFailed(context, [keep] {
+                          platform::logSwallowedException(lcService(), "reading the access token");
+                          keep(std::nullopt);
+                      });
+    // The launch is where the stores may be waited for; the player reads the kept key.
+    LastFmAcc::LoadKey();
     return accountLoad;
 }
 
@@ -103,21 +122,41 @@ QFuture<void> UserData::AccountLoad() {
 }
 
 QFuture<void> UserData::UserDataLocalSave() {
+    // "userid" goes first and comes back only once the keyring keeps the token, so that
+    // a save cut short (the program ended, the keyring declined) leaves no account,
+    // never one account's "userid" beside another account's token.
     auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
-    if (const auto id = userId())
-        settings.setText(kUserIdSetting, *id);
-    else
-        settings.remove(kUserIdSetting);
-    return tokenSecret().write(accessToken()).onFailed([] {
-        platform::logSwallowedException(lcService(), "storing the access token");
-    });
+    const quint64 write = ++accountWrites;
+    settings.remove(kUserIdSetting);
+    const OptionalText id = userId();
+    const OptionalText token = accessToken();
+    const bool tokenGiven = token && !token->isEmpty();
+    QFuture<void> saved = tokenSecret()
+        .write(token)
+        .then(QCoreApplication::instance(),
+              [write, id, tokenGiven](bool lasting) {
+                  if (!id || accountWrites.load() != write)
+                      return;
+                  if (tokenGiven && !lasting) {
+                      qCWarning(lcService) << "the keyring did not keep the account; it is not stored";
+                      return;
+                  }
+                  platform::ApplicationData::Current().LocalSettingsContainer().setText(kUserIdSetting, *id);
+              })
+        .onFailed(QCoreApplication::instance(),
+                  [] { platform::logSwallowedException(lcService(), "storing the account"); });
+    platform::ApplicationLifetime::instance().FinishBeforeExit(saved);
+    return saved;
 }
 
 QFuture<void> UserData::UserDataLocalClear() {
-    QFuture<void> removed = tokenSecret().write(std::nullopt).onFailed([] {
+    // "userid" goes first: a sign-out cut short leaves no account.
+    ++accountWrites;
+    platform::ApplicationData::Current().LocalSettingsContainer().remove(kUserIdSetting);
+    QFuture<void> removed = tokenSecret().write(std::nullopt).then([](bool) {}).onFailed([] {
         platform::logSwallowedException(lcService(), "removing the access token");
     });
-    platform::ApplicationData::Current().LocalSettingsContainer().remove(kUserIdSetting);
+    platform::ApplicationLifetime::instance().FinishBeforeExit(removed);
     setAccessToken(std::nullopt);
     setUserId(std::nullopt);
     setPhoto(std::nullopt);

@@ -24,12 +24,26 @@ DesktopSession::DesktopSession(SecretService secrets) : m_homePath(m_home.path()
     m_environment.insert("XDG_RUNTIME_DIR", m_homePath + "/run");
     QDir().mkpath(m_homePath + "/run");
     QFile::setPermissions(m_homePath + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    m_environment.remove("DBUS_SESSION_BUS_ADDRESS");
     m_environment.remove("WAYLAND_DISPLAY");
+    if (secrets == SecretService::Inherited) {
+        m_ownBus = false;
+        m_ready = m_environment.contains("DBUS_SESSION_BUS_ADDRESS") && startX();
+        if (!m_environment.contains("DBUS_SESSION_BUS_ADDRESS"))
+            m_failure = "no session bus to use";
+        return;
+    }
+    m_environment.remove("DBUS_SESSION_BUS_ADDRESS");
     m_ready = startX() && startBus() && (secrets == SecretService::StandIn ? startStandIn() : startKeyring());
 }
 
 DesktopSession::~DesktopSession() {
+    if (!m_ownBus) {
+        m_x.terminate();
+        if (!m_x.waitForFinished(3000))
+            m_x.kill();
+        m_x.waitForFinished();
+        return;
+    }
     // The keyring daemon left its starter behind; the bus knows its process.
     const QString owner = run("gdbus", {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
                                         "/org/freedesktop/DBus", "--method",

@@ -18,7 +18,8 @@ namespace e2e {
 // of its own. Everything it starts ends with it.
 class DesktopSession {
 public:
-    enum class SecretService { GnomeKeyring, StandIn };
+    // Inherited: the session bus and its store are the test's own (with-kwallet.sh).
+    enum class SecretService { GnomeKeyring, StandIn, Inherited };
     explicit DesktopSession(SecretService secrets = SecretService::GnomeKeyring);
     ~DesktopSession();
 
@@ -43,6 +44,7 @@ private:
     QProcess m_bus;
     QProcess m_standIn;
     bool m_ready = false;
+    bool m_ownBus = true;
     QString m_failure;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QtTest>
 #include <csignal>
 
@@ -54,6 +55,9 @@ private slots:
     void signInWithCaptcha();
     void signInWithValidation();
     void lateKeyringStart();
+    void quitWhileTheKeyringWaits();
+    // Run alone through with-kwallet.sh: KDE Plasma with kwalletd5 as the only store.
+    void kdeStartKeepsTheAccount();
 
 private:
     bool startApplication();
@@ -164,6 +168,7 @@ void EndToEndTest::init() {
     // Each case goes on from where the one before it left the application.
     const QByteArray name = QTest::currentTestFunction();
     if (name != "signInAsListener" && name != "signInWithCaptcha" && name != "lateKeyringStart" &&
+        name != "quitWhileTheKeyringWaits" && name != "kdeStartKeepsTheAccount" &&
         !(app && app->isRunning()))
         QSKIP("the walk did not get here");
 }
@@ -574,6 +579,133 @@ void EndToEndTest::lateKeyringStart() {
     QVERIFY2(!late.output().contains("kept in memory"), qPrintable(late.output().right(4000)));
     late.close();
     QCOMPARE(late.waitForExit(kWait), 0);
+}
+
+// The program ends (SIGTERM) while the keyring is still at work. A sign-out, then the
+// signal within 50 ms, against a keyring whose prompt answers after 1 s: the token is
+// gone and the next start shows the form. A sign-in, then the signal at once: the next
+// start shows the account, whole, or the form. And a prompt that nobody answers holds
+// the end only for its bound.
+void EndToEndTest::quitWhileTheKeyringWaits() {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    e2e::DesktopSession keyringDesktop(e2e::DesktopSession::SecretService::StandIn);
+    QVERIFY2(keyringDesktop.isReady(), qPrintable(keyringDesktop.failure()));
+    QTemporaryDir keyringData;
+    const QString keyringConfig = keyringData.filePath("zandole.conf");
+    service->writeConfiguration(keyringConfig);
+    QDBusConnection bus = QDBusConnection::connectToBus(
+        keyringDesktop.environment().value("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("quit-keyring"));
+    const auto standIn = [&](const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/zandole/StandIn",
+                                                           "org.zandole.StandIn", method);
+        call.setArguments(arguments);
+        return bus.call(call);
+    };
+    const auto signIn = [&](e2e::Application& run) {
+        return run.waitFor([&] { return run.exists("loginTextBox"); }, kWait) &&
+               run.type("loginTextBox", sandbox::logins::kUser) &&
+               run.type("pasPasswordBox", sandbox::logins::kPassword) && run.click("SignInButton");
+    };
+    {
+        e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(signIn(run));
+        QVERIFY(run.waitFor([&] { return run.exists("MainPage") && run.exists("SettingsButton"); }, kWait));
+        QVERIFY(standIn("ItemCount").arguments().value(0).toInt() > 0);
+        QCOMPARE(standIn("Slow", {1000}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(run.click("SettingsButton"));
+        QVERIFY(run.waitFor([&] { return run.exists("ExitButton"); }, kWait));
+        QVERIFY(run.click("ExitButton"));
+        run.signal(SIGTERM);
+        QCOMPARE(run.waitForExit(kWait), 0);
+    }
+    QCOMPARE(standIn("Slow", {0}).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(standIn("ItemCount").arguments().value(0).toInt(), 0);
+    // A token that an earlier account left behind (a removal that never ran): without
+    // a "userid" it is no account, and the next sign-in replaces it.
+    const QMap<QString, QString> tokenEntry{{"user", "access_token"}, {"server", "Zandole"}};
+    QMap<QString, QString> storedEntry = tokenEntry; // as the program's store writes it
+    storedEntry.insert("type", "plaintext");
+    storedEntry.insert("xdg:schema", "org.qt.keychain");
+    QCOMPARE(standIn("Seed", {QVariant::fromValue(storedEntry), "earlier-account-token"}).type(),
+             QDBusMessage::ReplyMessage);
+    {
+        e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(run.waitFor([&] { return run.exists("loginTextBox"); }, kWait));
+        QVERIFY(!run.exists("MainPage"));
+        // Each of the store's calls answers 300 ms late, about a second for a write.
+        QCOMPARE(standIn("Slow", {300}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(signIn(run));
+        run.signal(SIGTERM);
+        const int exitCode = run.waitForExit(kWait);
+        QVERIFY2(exitCode == 0, qPrintable(run.output().right(6000)));
+        QCOMPARE(standIn("Slow", {0}).type(), QDBusMessage::ReplyMessage);
+    }
+    {
+        e2e::Application run(keyringDesktop, keyringConfig, keyringData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(run.waitFor([&] { return run.exists("loginTextBox") || run.exists("MyAudioPage"); }, kWait));
+        qInfo("the start after the cut-short sign-in shows %s", run.exists("MainPage") ? "the shell" : "the form");
+        // The account, whole: its own token, with which the service lists its tracks.
+        if (run.exists("MainPage")) {
+            QVERIFY(run.waitFor([&] { return run.exists("AudioRow0"); }, kWait));
+            QCOMPARE(standIn("Secret", {QVariant::fromValue(tokenEntry)}).arguments().value(0).toString(),
+                     service->accessToken());
+        }
+        if (run.exists("MainPage")) {
+            QVERIFY(run.click("SettingsButton"));
+            QVERIFY(run.waitFor([&] { return run.exists("ExitButton"); }, kWait));
+            QVERIFY(run.click("ExitButton"));
+        }
+        // A prompt that nobody answers, and the account's write waiting on it.
+        QCOMPARE(standIn("Configure", {true, 600000, false}).type(), QDBusMessage::ReplyMessage);
+        QVERIFY(signIn(run));
+        QVERIFY(run.waitFor([&] { return run.exists("ring"); }, kWait));
+        QElapsedTimer ending;
+        ending.start();
+        run.signal(SIGTERM);
+        QCOMPARE(run.waitForExit(kWait), 0);
+        // The bound is 3 s; the rest is the sanitizers' exit on a busy machine. Without
+        // the bound the process would still be waiting when kWait ends.
+        QVERIFY2(ending.elapsed() < 15000, qPrintable(QString::number(ending.elapsed())));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("quit-keyring"));
+}
+
+// On KDE Plasma with kwalletd5 as the only store (its Secret Service off, started on
+// demand, or as installed): sign in, quit, start again, and the shell opens with the
+// same account, its token from the wallet, with no word of the memory store.
+void EndToEndTest::kdeStartKeepsTheAccount() {
+    if (qEnvironmentVariableIsEmpty("ZANDOLE_E2E_KWALLET"))
+        QSKIP("run through with-kwallet.sh");
+    e2e::DesktopSession kde(e2e::DesktopSession::SecretService::Inherited);
+    QVERIFY2(kde.isReady(), qPrintable(kde.failure()));
+    QTemporaryDir kdeData;
+    const QString kdeConfig = kdeData.filePath("zandole.conf");
+    service->writeConfiguration(kdeConfig);
+    {
+        e2e::Application run(kde, kdeConfig, kdeData.path());
+        QVERIFY2(run.start(), qPrintable(run.output()));
+        QVERIFY(run.waitFor([&] { return run.exists("loginTextBox"); }, kWait));
+        QVERIFY(run.type("loginTextBox", sandbox::logins::kUser));
+        QVERIFY(run.type("pasPasswordBox", sandbox::logins::kPassword));
+        QVERIFY(run.click("SignInButton"));
+        QVERIFY(run.waitFor([&] { return run.exists("MainPage") && run.exists("AudioRow0"); }, kWait));
+        run.close();
+        QCOMPARE(run.waitForExit(kWait), 0);
+        QVERIFY2(!run.output().contains("kept in memory"), qPrintable(run.output().right(4000)));
+    }
+    e2e::Application again(kde, kdeConfig, kdeData.path());
+    QVERIFY2(again.start(), qPrintable(again.output()));
+    QVERIFY2(again.waitFor([&] { return again.exists("MainPage") && again.exists("AudioRow0"); }, kWait),
+             qPrintable(again.output().right(4000)));
+    QVERIFY(!again.exists("loginTextBox"));
+    again.screenshot("kde-start-again");
+    QCOMPARE(again.problems().join(QLatin1Char('\n')), QString());
+    again.close();
+    QCOMPARE(again.waitForExit(kWait), 0);
+    QVERIFY2(!again.output().contains("kept in memory"), qPrintable(again.output().right(4000)));
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

@@ -1,4 +1,5 @@
 #include "Awaited.h"
+#include "platform/ApplicationLifetime.h"
 #include "platform/PasswordVault.h"
 
 #include <QDBusConnection>
@@ -49,15 +50,17 @@ private slots:
     void initTestCase() { qDBusRegisterMetaType<QMap<QString, QString>>(); }
 
     void init() {
-        if (underStandIn())
+        if (underStandIn()) {
             QVERIFY(standIn("Configure", {false, 0, false}).type() == QDBusMessage::ReplyMessage);
+            QVERIFY(standIn("Fail", {QString()}).type() == QDBusMessage::ReplyMessage);
+        }
     }
 
     void noSecretServiceKeepsSecretsInMemory() {
         if (underKeyring())
             QSKIP("a keyring answers in this run");
         KeychainPasswordVault vault;
-        QVERIFY(!KeychainPasswordVault::SecretServiceOnBus());
+        QVERIFY(!KeychainPasswordVault::KeyringOnBus());
         // Nothing on the bus to wait for: the answer is there at once.
         QFuture<bool> added = vault.Add("ZandoleTest", "user", "secret");
         QVERIFY(added.isFinished());
@@ -141,6 +144,77 @@ private slots:
         QCOMPARE(awaited(vault.Retrieve("ZandoleTest", "kept")), missing);
         QVERIFY(!vault.isUsingMemoryFallback());
         QCOMPARE(standInSecret("kept"), QString("value"));
+    }
+
+    // The person refuses access (the keyring answers that it stays locked): that
+    // request fails alone, and the keyring keeps serving the requests after it.
+    void declinedRequestKeepsTheKeyring() {
+        if (!underStandIn())
+            QSKIP("run through with-stand-in-keyring.sh");
+        QCOMPARE(awaited(KeychainPasswordVault().Add("ZandoleTest", "refused", "before")), std::optional<bool>(true));
+        QVERIFY(standIn("Fail", {"org.freedesktop.Secret.Error.IsLocked"}).type() == QDBusMessage::ReplyMessage);
+        KeychainPasswordVault vault;
+        QCOMPARE(awaited(vault.Retrieve("ZandoleTest", "refused")), missing);
+        QCOMPARE(awaited(vault.Add("ZandoleTest", "refused", "declined")), std::optional<bool>(false));
+        QVERIFY2(!vault.isUsingMemoryFallback(), "a refusal is not a broken keyring");
+        QVERIFY(standIn("Fail", {QString()}).type() == QDBusMessage::ReplyMessage);
+        QCOMPARE(awaited(vault.Add("ZandoleTest", "refused", "after")), std::optional<bool>(true));
+        QCOMPARE(standInSecret("refused"), QString("after"));
+        QVERIFY(test::finished(vault.Remove("ZandoleTest", "refused")));
+    }
+
+    // Changes to one entry asked back to back, while the keyring breaks under them and
+    // answers each late: the memory store that takes over ends with the last one asked.
+    void memoryStoreKeepsTheOrderAsked_data() {
+        QTest::addColumn<QStringList>("operations"); // "add VALUE" or "remove", asked in order
+        QTest::addColumn<Answer>("kept");
+        QTest::newRow("add, remove") << QStringList{"add a", "remove"} << missing;
+        QTest::newRow("remove, add") << QStringList{"remove", "add a"} << answer("a");
+        QTest::newRow("add, add") << QStringList{"add a", "add b"} << answer("b");
+        QTest::newRow("add, remove, add") << QStringList{"add a", "remove", "add b"} << answer("b");
+        QTest::newRow("add, add, remove") << QStringList{"add a", "add b", "remove"} << missing;
+    }
+
+    void memoryStoreKeepsTheOrderAsked() {
+        if (!underStandIn())
+            QSKIP("run through with-stand-in-keyring.sh");
+        QFETCH(QStringList, operations);
+        QFETCH(Answer, kept);
+        QVERIFY(standIn("Configure", {false, 100, false}).type() == QDBusMessage::ReplyMessage);
+        QVERIFY(standIn("Fail", {"org.freedesktop.DBus.Error.Failed"}).type() == QDBusMessage::ReplyMessage);
+        KeychainPasswordVault vault;
+        QList<QFuture<void>> answers;
+        for (const QString& operation : operations) {
+            if (operation == "remove")
+                answers.append(vault.Remove("ZandoleTest", "ordered"));
+            else
+                answers.append(vault.Add("ZandoleTest", "ordered", operation.mid(4)).then([](bool) {}));
+        }
+        for (const QFuture<void>& answered : answers)
+            QVERIFY(test::finished(answered));
+        QVERIFY(vault.isUsingMemoryFallback());
+        QCOMPARE(awaited(vault.Retrieve("ZandoleTest", "ordered")), kept);
+    }
+
+    // The end of a run waits for what the keyring was asked, but a prompt that nobody
+    // answers holds it only for the bound.
+    void pendingWorkIsWaitedForWithinABound() {
+        if (!underStandIn())
+            QSKIP("run through with-stand-in-keyring.sh");
+        QVERIFY(standIn("Configure", {true, 400, false}).type() == QDBusMessage::ReplyMessage);
+        KeychainPasswordVault vault;
+        QFuture<bool> answered = vault.Add("ZandoleTest", "ending", "value");
+        QVERIFY(ApplicationLifetime::WaitFor(vault.WhenIdle(), std::chrono::seconds(20)));
+        QVERIFY(answered.isFinished());
+        QCOMPARE(standInSecret("ending"), QString("value"));
+
+        QVERIFY(standIn("Configure", {true, 600000, false}).type() == QDBusMessage::ReplyMessage);
+        QFuture<bool> again = vault.Add("ZandoleTest", "ending", "again");
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!ApplicationLifetime::WaitFor(vault.WhenIdle(), std::chrono::milliseconds(700)));
+        QVERIFY2(waited.elapsed() >= 700 && waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+        QVERIFY(!again.isFinished());
     }
 };
 

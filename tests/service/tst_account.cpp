@@ -1,6 +1,9 @@
 #include "Awaited.h"
+#include "KeyringInMemory.h"
+#include "PromptingVault.h"
 #include "TestEnvironment.h"
 #include "platform/ApplicationData.h"
+#include "platform/ApplicationLifetime.h"
 #include "platform/PasswordVault.h"
 #include "service/LastFmAcc.h"
 #include "service/StoredSecret.h"
@@ -17,11 +20,11 @@ using platform::OptionalText;
 namespace {
 
 // The in-memory store, counting how often it is asked.
-class CountingVault : public platform::MemoryPasswordVault {
+class CountingVault : public test::KeyringInMemory {
 public:
     QFuture<std::optional<QString>> Retrieve(const QString& resource, const QString& userName) override {
         ++reads;
-        return MemoryPasswordVault::Retrieve(resource, userName);
+        return KeyringInMemory::Retrieve(resource, userName);
     }
     int reads = 0;
 };
@@ -62,6 +65,11 @@ private slots:
     void lastFmEveryAssignmentNotifies();
     void sessionKeyIsReadOnceAndWrittenThrough();
     void storeFailuresDoNotCrossPropertyCalls();
+    void lateReadKeepsWhatWasSetMeanwhile_data();
+    void lateReadKeepsWhatWasSetMeanwhile();
+    void interruptedWritesLeaveOneAccount_data();
+    void interruptedWritesLeaveOneAccount();
+    void accountSurvivesANewStart();
     void storedValueOfAnotherTypeReadsAsAbsent_data();
     void storedValueOfAnotherTypeReadsAsAbsent();
 
@@ -118,7 +126,8 @@ void AccountTest::legacySecretMovesIntoKeyring() {
     settings().setText("userid", "7");
 
     const auto load = [&] {
-        if (!test::finished(UserData::UserDataLocalLoad()))
+        // The launch's load does not wait for the Last.fm key; its own read does.
+        if (!test::finished(UserData::UserDataLocalLoad()) || !test::finished(LastFmAcc::LoadKey()))
             return QStringLiteral("(no answer)");
         return legacyKey == "token" ? UserData::accessToken().value_or(QString())
                                     : LastFmAcc().key();
@@ -301,6 +310,114 @@ void AccountTest::storeFailuresDoNotCrossPropertyCalls() {
                          "storing the Last.fm name failed: platform::SettingWriteError");
     QVERIFY(account.setProperty("name", "bob"));
     QCOMPARE(spy.count(), 1);
+}
+
+void AccountTest::lateReadKeepsWhatWasSetMeanwhile_data() {
+    QTest::addColumn<bool>("token"); // the access token, else the Last.fm session key
+    QTest::newRow("access token") << true;
+    QTest::newRow("Last.fm session key") << false;
+}
+
+// The launch's read waits on a locked keyring while the secret is set (a sign-in): the
+// read's late answer is older and replaces nothing.
+void AccountTest::lateReadKeepsWhatWasSetMeanwhile() {
+    QFETCH(bool, token);
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->store(kVaultResource, "access_token", "old-token");
+    vault->store(kVaultResource, "lastfm_session_key", "old-key");
+    settings().setText("userid", "42");
+    const QFuture<void> load = UserData::UserDataLocalLoad();
+    const QFuture<void> keyLoad = LastFmAcc::LoadKey();
+    QVERIFY(!load.isFinished() && !keyLoad.isFinished());
+    QCOMPARE(vault->waiting(), 2); // the key is read once
+    if (token)
+        UserData::setAccessToken(QString("new-token"));
+    else
+        LastFmAcc().setKey("new-key");
+    vault->answer(true);
+    QVERIFY(test::finished(load) && test::finished(keyLoad));
+    if (token)
+        QCOMPARE(UserData::accessToken(), OptionalText("new-token"));
+    else
+        QCOMPARE(LastFmAcc().key(), QString("new-key"));
+}
+
+void AccountTest::interruptedWritesLeaveOneAccount_data() {
+    QTest::addColumn<QString>("writes");  // what the user does while the keyring waits
+    QTest::addColumn<bool>("opened");     // the keyring then answers, or declines
+    QTest::addColumn<OptionalText>("userId");
+    QTest::addColumn<OptionalText>("token");
+    QTest::newRow("second sign-in") << "save" << true << OptionalText("2") << OptionalText("second");
+    QTest::newRow("second sign-in, declined") << "save" << false << OptionalText() << OptionalText("first");
+    QTest::newRow("sign-out") << "clear" << true << OptionalText() << OptionalText();
+    QTest::newRow("sign-in, then sign-out") << "save clear" << true << OptionalText() << OptionalText();
+}
+
+// The first account is stored; the user signs in with a second one or signs out while
+// the keyring waits. A start while the keyring has not answered (the program ended)
+// finds no account, never the second "userid" beside the first token; once it has, the
+// settings and the keyring hold one account, whole, or none.
+void AccountTest::interruptedWritesLeaveOneAccount() {
+    QFETCH(QString, writes);
+    QFETCH(bool, opened);
+    QFETCH(OptionalText, userId);
+    QFETCH(OptionalText, token);
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->store(kVaultResource, "access_token", "first");
+    settings().setText("userid", "1");
+    QList<QFuture<void>> answers;
+    for (const QString& write : writes.split(' ')) {
+        if (write == "save") {
+            UserData::setAccessToken(QString("second"));
+            UserData::setUserId(QString("2"));
+            answers.append(UserData::UserDataLocalSave());
+        } else {
+            answers.append(UserData::UserDataLocalClear());
+        }
+    }
+    settings().reload();
+    QCOMPARE(settings().textValue("userid"), OptionalText());
+    vault->answer(opened);
+    for (const QFuture<void>& answered : answers)
+        QVERIFY(test::finished(answered));
+    settings().reload();
+    QCOMPARE(settings().textValue("userid"), userId);
+    QCOMPARE(vault->stored(kVaultResource, "access_token"), token);
+}
+
+// Run through with-keyring.sh and with-kwallet.sh: the account and the Last.fm key go
+// into the desktop's own store and a new start (a fresh vault over the same store and
+// settings) finds them, without falling back to memory.
+void AccountTest::accountSurvivesANewStart() {
+    if (qEnvironmentVariableIsEmpty("ZANDOLE_EXPECT_KEYRING"))
+        QSKIP("run through with-keyring.sh or with-kwallet.sh");
+    auto first = std::make_shared<platform::KeychainPasswordVault>();
+    platform::PasswordVault::SetCurrent(first);
+    UserData::setAccessToken(QString("kept-token"));
+    UserData::setUserId(QString("42"));
+    QVERIFY(test::finished(UserData::UserDataLocalSave()));
+    QVERIFY(test::finished(LastFmAcc::LoadKey()));
+    LastFmAcc().setKey("kept-key");
+    QVERIFY(platform::ApplicationLifetime::WaitFor(first->WhenIdle(), std::chrono::seconds(30)));
+    QVERIFY2(!first->isUsingMemoryFallback(), "the desktop's store did not answer");
+
+    auto next = std::make_shared<platform::KeychainPasswordVault>();
+    platform::PasswordVault::SetCurrent(next);
+    settings().reload();
+    UserData::setAccessToken(std::nullopt);
+    UserData::setUserId(std::nullopt);
+    QVERIFY(test::finished(UserData::UserDataLocalLoad()));
+    QVERIFY(test::finished(LastFmAcc::LoadKey()));
+    QVERIFY(UserData::IsStored());
+    QCOMPARE(UserData::accessToken(), OptionalText("kept-token"));
+    QCOMPARE(UserData::userId(), OptionalText("42"));
+    QCOMPARE(LastFmAcc().key(), QString("kept-key"));
+    QVERIFY(!next->isUsingMemoryFallback());
+    QVERIFY(test::finished(UserData::UserDataLocalClear()));
+    LastFmAcc().setKey(QString());
+    QVERIFY(platform::ApplicationLifetime::WaitFor(next->WhenIdle(), std::chrono::seconds(30)));
 }
 
 QTEST_GUILESS_MAIN(AccountTest)

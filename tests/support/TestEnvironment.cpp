@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "KeyringInMemory.h"
 #include "platform/ApplicationData.h"
 #include "platform/BackgroundDownloader.h"
 #include "platform/PasswordVault.h"
@@ -15,7 +16,7 @@ TestEnvironment::TestEnvironment() {
     qputenv("ZANDOLE_MUSIC_DIR", musicFolder().toUtf8());
     qputenv("ZANDOLE_SETTINGS_FILE", settingsFile().toUtf8());
     platform::ApplicationData::Reset();
-    platform::PasswordVault::SetCurrent(std::make_shared<platform::MemoryPasswordVault>());
+    platform::PasswordVault::SetCurrent(std::make_shared<KeyringInMemory>());
 }
 
 TestEnvironment::~TestEnvironment() {

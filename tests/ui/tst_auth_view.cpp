@@ -9,9 +9,11 @@
 #include "TestHttpServer.h"
 #include "ViewHarness.h"
 #include "app/App.h"
+#include "platform/ApplicationData.h"
 #include "platform/MessageDialog.h"
 #include "platform/Window.h"
 #include "sandbox/Sandbox.h"
+#include "service/StoredSecret.h"
 #include "service/UserData.h"
 
 #include <QKeyEvent>
@@ -29,6 +31,8 @@ private slots:
     void signInWithCaptchaThroughTheForm_data();
     void signInWithCaptchaThroughTheForm();
     void doubleEnterSignsInOnce();
+    void launchBehindALockedKeyring_data();
+    void launchBehindALockedKeyring();
 
 private:
     void type(test::ViewHarness& views, const QString& field, const QString& text);
@@ -174,6 +178,64 @@ void AuthViewTest::doubleEnterSignsInOnce() {
     QCOMPARE(shells, 1);
     VIEW_VERIFY_NO_WARNINGS();
     SDK::UserData::UserDataLocalClear();
+}
+
+void AuthViewTest::launchBehindALockedKeyring_data() {
+    QTest::addColumn<bool>("userIdStored");
+    // A token left in the keyring by an earlier run does not make an account.
+    QTest::newRow("no userid, a token left") << false;
+    QTest::newRow("account stored") << true;
+}
+
+// A start behind a locked keyring whose prompt nobody answers. Without a "userid" the
+// form is in the first frame, and the sign-in page got the launch arguments; with one,
+// the page got no parameter and turns its ring while the keyring waits.
+void AuthViewTest::launchBehindALockedKeyring() {
+    QFETCH(bool, userIdStored);
+    test::TestEnvironment environment;
+    SDK::UserData::UserDataLocalClear();
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    vault->store(SDK::kVaultResource, "access_token", "left-token");
+    if (userIdStored)
+        platform::ApplicationData::Current().LocalSettingsContainer().setText("userid", "42");
+    platform::Window::Current().reset();
+
+    App app;
+    test::ViewHarness views;
+    QVERIFY(views.loadMainWindow(QSize(1100, 720)));
+    QVariant parameter;
+    connect(&platform::Window::Current(), &platform::Window::contentChanged, this, [&] {
+        if (platform::Frame* root = platform::Window::Current().Content())
+            connect(root, &platform::Frame::Navigated, this,
+                    [&](const platform::NavigationEventArgs& e) { parameter = e.Parameter; });
+    });
+    // What the first frame that shows the sign-in page holds.
+    bool formInFirstFrame = false;
+    bool framed = false;
+    connect(views.window(), &QQuickWindow::afterAnimating, this, [&] {
+        if (framed || !views.find("AuthPage"))
+            return;
+        framed = true;
+        QQuickItem* form = views.find("splog");
+        formInFirstFrame = form && form->isVisible() && form->opacity() > 0;
+    });
+    app.OnLaunched(QStringLiteral("launch-arguments"));
+    QTRY_VERIFY(framed);
+    QCOMPARE(formInFirstFrame, !userIdStored);
+    QCOMPARE(parameter, userIdStored ? QVariant() : QVariant(QStringLiteral("launch-arguments")));
+    views.settle(400);
+    auto* page = qobject_cast<AuthPage*>(platform::Window::Current().Content()->Content());
+    QVERIFY(page);
+    QCOMPARE(page->splog.isVisible(), !userIdStored);
+    QCOMPARE(page->ring.IsActive(), userIdStored);
+    views.screenshot(userIdStored ? "auth_locked_keyring_account" : "auth_locked_keyring_no_account");
+    // Nothing was answered: the prompt still waits.
+    QVERIFY(vault->waiting() >= 1);
+    VIEW_VERIFY_NO_WARNINGS();
+    disconnect(&platform::Window::Current(), nullptr, this, nullptr);
+    platform::DialogHost::instance().dismissAll();
+    platform::Window::Current().reset();
 }
 
 QTEST_MAIN(AuthViewTest)

@@ -8,12 +8,14 @@
 #include "Pages/OtherPages/GroupsPage.h"
 #include "Pages/OtherPages/MainPage.h"
 #include "Pages/PlayerPage.h"
+#include "PromptingVault.h"
 #include "SandboxSignIn.h"
 #include "TestEnvironment.h"
 #include "app/App.h"
 #include "app/ApplicationResources.h"
 #include "platform/ApplicationData.h"
 #include "platform/MessageDialog.h"
+#include "platform/PasswordVault.h"
 #include "platform/TileUpdateManager.h"
 #include "platform/Window.h"
 #include "playback/MediaPlayerHelper.h"
@@ -27,6 +29,7 @@
 #include <QtTest>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace Zandole;
 
@@ -68,6 +71,8 @@ private slots:
     void startupWithSettingsOfAnotherType();
     void suspensionWritesEmptyLists();
     void suspensionSkipsAfterFailure();
+    void endOfRunWaitsForTheAccount_data();
+    void endOfRunWaitsForTheAccount();
     void memoryRelief_data();
     void memoryRelief();
     void leavingBackgroundWithoutContentShowsShell();
@@ -88,6 +93,7 @@ private slots:
     void unloadedReleasesOpenedSourcesOnly();
     void unloadedOnEmptyList();
     void signOutWhileThePlayerPosts();
+    void dispatcherGoesWhileThreadsPost();
 
     void bannerTimeline_data();
     void bannerTimeline();
@@ -224,7 +230,9 @@ void ShellTest::startupWithSettingsOfAnotherType() {
                        "scrobble": "on", "ScreenMode": "yes"})");
     }
     platform::ApplicationData::Current().LocalSettingsContainer().reload();
-    for (const char* key : {"userid", "token", "ScreenMode"})
+    // Without a "userid" of its own type no account is stored, and the token (nor its
+    // older setting) is not read; the Last.fm key is, and looks at its older setting.
+    for (const char* key : {"userid", "last_key", "ScreenMode"})
         QTest::ignoreMessage(QtWarningMsg, qPrintable(QString("the setting \"%1\" holds a value of "
                                                               "another type and reads as not stored")
                                                           .arg(key)));
@@ -252,6 +260,38 @@ void ShellTest::suspensionWritesEmptyLists() {
     QVERIFY2(downloads.contains("<ArrayOfAudioTracks"), downloads.constData());
     QVERIFY(!downloads.contains("<AudioTracks>"));
     QVERIFY(!QFile::exists(platform::TileUpdater::FilePath()));
+}
+
+void ShellTest::endOfRunWaitsForTheAccount_data() {
+    QTest::addColumn<int>("answerAfterMs"); // when the keyring answers; -1: never
+    QTest::newRow("answered in time") << 200;
+    QTest::newRow("prompt nobody answers") << -1;
+}
+
+// The end of the run (a quit, the session's end) writes both lists and waits for the
+// account just saved: its "userid" follows the keyring's answer. A keyring that does
+// not answer holds it only for the bound, and then gives no account.
+void ShellTest::endOfRunWaitsForTheAccount() {
+    QFETCH(int, answerAfterMs);
+    auto vault = std::make_shared<test::PromptingVault>();
+    platform::PasswordVault::SetCurrent(vault);
+    SDK::UserData::setAccessToken(QString("t"));
+    SDK::UserData::setUserId(QString("42"));
+    SDK::UserData::UserDataLocalSave();
+    if (answerAfterMs >= 0)
+        QTimer::singleShot(answerAfterMs, this, [vault] { vault->answer(true); });
+    QElapsedTimer ending;
+    ending.start();
+    const bool finished = platform::ApplicationLifetime::instance().SuspendAndFinish(
+        std::chrono::seconds(30), std::chrono::milliseconds(1000), QEventLoop::ExcludeUserInputEvents);
+    QCOMPARE(finished, answerAfterMs >= 0);
+    QVERIFY2(ending.elapsed() < 10000, qPrintable(QString::number(ending.elapsed())));
+    const QString local = platform::ApplicationData::Current().LocalFolder();
+    QVERIFY(QFile::exists(local + "/local.xml.xml") && QFile::exists(local + "/downloads.xml"));
+    auto& settings = platform::ApplicationData::Current().LocalSettingsContainer();
+    settings.reload();
+    QCOMPARE(settings.textValue("userid"), answerAfterMs >= 0 ? platform::OptionalText("42") : std::nullopt);
+    vault->AbandonPending();
 }
 
 void ShellTest::suspensionSkipsAfterFailure() {
@@ -565,6 +605,39 @@ void ShellTest::signOutWhileThePlayerPosts() {
     stop = true;
     media.join();
     QTRY_COMPARE(ran.load(), posted.load());
+}
+
+// The shell's dispatcher goes (a sign-out) while media threads post through it: the
+// post under way holds the dispatcher until it is through, so one that is cleared and
+// deleted is never reached. Thousands of dispatchers come and go under four posting
+// threads, which finds a post that reaches a deleted one in a single run.
+void ShellTest::dispatcherGoesWhileThreadsPost() {
+    std::atomic<bool> stop{false};
+    std::atomic<int> posts{0};
+    std::vector<std::thread> media;
+    for (int i = 0; i < 4; ++i) {
+        media.emplace_back([&] {
+            while (!stop.load()) {
+                ShellSeams::RunAsync([] {});
+                ++posts;
+            }
+        });
+    }
+    for (int round = 0; round < 3000; ++round) {
+        auto context = std::make_unique<QObject>();
+        auto dispatcher = std::make_unique<platform::CoreDispatcher>(context.get());
+        ShellSeams::SetDispatcher(dispatcher.get());
+        if (round % 100 == 0)
+            QCoreApplication::processEvents();
+        ShellSeams::ClearDispatcher(dispatcher.get());
+        dispatcher.reset();
+        context.reset();
+    }
+    stop = true;
+    for (std::thread& thread : media)
+        thread.join();
+    QCoreApplication::processEvents();
+    QVERIFY(posts.load() > 0);
 }
 
 // Times in units of 40 ms: display time 30 units, hide animation 5 (shorter than 20).

@@ -10,8 +10,10 @@
 // serves until it is ended. --store keeps the
 // items in FILE between runs. Tests steer it on /org/zandole/StandIn (interface
 // org.zandole.StandIn): Configure(b locked, i promptDelayMs, b dismiss),
-// Seed(a{ss} attributes, s secret), Secret(a{ss} attributes) -> s, ItemCount() -> i,
-// PromptCount() -> i.
+// Fail(s errorName) (every Secret Service call answers with that error, after the
+// prompt delay; "" ends it), Slow(i ms) (every Secret Service call is answered that
+// late; 0 ends it), Seed(a{ss} attributes, s secret), Secret(a{ss} attributes)
+// -> s, ItemCount() -> i, PromptCount() -> i.
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -83,6 +85,8 @@ public:
     bool locked = false;
     bool dismiss = false;
     int promptDelayMs = 0;
+    int slowMs = 0;
+    QString failWith;
     QString storePath;
 
     void load() {
@@ -115,6 +119,24 @@ public:
         }
         if (path == controlPath)
             return control(message, member, args);
+        if (slowMs > 0 && !message.interface().startsWith(QLatin1String("org.freedesktop.DBus"))) {
+            QTimer::singleShot(slowMs, Qt::PreciseTimer, m_timerContext, [this, message] { serve(message); });
+            return true;
+        }
+        return serve(message);
+    }
+
+    // Answers a call of the Secret Service itself.
+    bool serve(const QDBusMessage& message) {
+        const QString member = message.member();
+        const QString path = message.path();
+        const QList<QVariant> args = message.arguments();
+        if (!failWith.isEmpty()) {
+            // Late, as a service that breaks or refuses while the person looks on.
+            QTimer::singleShot(promptDelayMs, Qt::PreciseTimer, m_timerContext,
+                               [this, message, error = failWith] { fail(message, error); });
+            return true;
+        }
         if (path == root)
             return service(message, member, args);
         if (path == collectionPath || path == defaultAlias) {
@@ -296,6 +318,14 @@ private:
             locked = args.value(0).toBool();
             promptDelayMs = args.value(1).toInt();
             dismiss = args.value(2).toBool();
+            return reply(message, {});
+        }
+        if (member == QLatin1String("Slow")) {
+            slowMs = args.value(0).toInt();
+            return reply(message, {});
+        }
+        if (member == QLatin1String("Fail")) {
+            failWith = args.value(0).toString();
             return reply(message, {});
         }
         if (member == QLatin1String("Seed")) {
