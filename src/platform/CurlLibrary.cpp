@@ -90,6 +90,14 @@ void curl_easy_cleanup(CURL* handle) {
         library().easy_cleanup(handle);
 }
 
+// The two variadic functions keep curl's own prototypes, whose last named parameter is
+// an enum; clang warns that an enum might be promoted before the "...", which cannot
+// happen to these two (their values fit an int, the type they are passed as).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
     if (!library().loaded)
         return CURLE_FAILED_INIT;
@@ -120,6 +128,10 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
     va_end(arguments);
     return result;
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 CURLcode curl_easy_perform(CURL* handle) {
     return library().loaded ? library().easy_perform(handle) : CURLE_FAILED_INIT;
