@@ -244,8 +244,7 @@ int main(int argc, char* argv[]) {
     // Work still queued for the views (a reply's continuation) is dropped now, while the
     // pages it belongs to exist: dropped with the application, after them, it would
     // end in a continuation bound to a page that is gone.
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::removePostedEvents(nullptr);
+    QCoreApplication::removePostedEvents(nullptr);
     // The cached list pages go while the application and its event loop still exist.
     Zandole::ListPage::DropAllCaches();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -114,6 +114,8 @@ private:
         bool finished = false;
         QByteArray etag;
         QByteArray lastModified;
+
+        bool operator==(const Record&) const = default;
     };
     static DownloadOperationPtr fromRecord(std::shared_ptr<TransferService> service,
                                            const Record& record);

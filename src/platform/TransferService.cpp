@@ -131,12 +131,6 @@ void TransferService::writerLoop() {
     }
 }
 
-bool TransferService::sameRecord(const DownloadOperation::Record& a, const DownloadOperation::Record& b) {
-    return a.guid == b.guid && a.uri == b.uri && a.address == b.address && a.path == b.path &&
-           a.status == b.status && a.total == b.total && a.finished == b.finished && a.etag == b.etag &&
-           a.lastModified == b.lastModified;
-}
-
 QByteArray TransferService::entryBytes(const DownloadOperation::Record& record) {
     return QJsonDocument(QJsonObject{
                              {"guid", record.guid},
@@ -170,7 +164,7 @@ void TransferService::writeRegistry() {
             continue;
         DownloadOperation::Record record = operation->record();
         WrittenEntry entry = m_writtenEntries.take(operation.get());
-        if (entry.bytes.isEmpty() || !sameRecord(entry.record, record))
+        if (entry.bytes.isEmpty() || entry.record != record)
             entry = {record, entryBytes(record)};
         if (!first)
             bytes += ',';

@@ -29,9 +29,10 @@ namespace platform {
 // while it writes are gathered into its next write, so a batch of starts costs a few
 // writes, not one each; an entry whose record has not changed since the last write is
 // not serialised again, and the disk sync runs on a thread of the pool, so the writes
-// waited for below cost a file replacement each, not a wait for the disk. What a later run needs before bytes reach a file (the entry, the
-// validators of the reply) and the completion are waited for (saveAndWait), so an end of
-// the process at any moment (also a kill) leaves a registry the next run can resume from.
+// waited for below cost a file replacement each, not a wait for the disk. What a later
+// run needs before bytes reach a file (the entry, the validators of the reply) and the
+// completion are waited for (saveAndWait), so an end of the process at any moment (also
+// a kill) leaves a registry the next run can resume from.
 //
 // The registry is outside input: an entry is taken only when its file lies in the
 // downloads' folder (TransferFile::IsInFolder); any other is dropped, with a log line.
@@ -87,7 +88,6 @@ private:
     quint64 requestWrite();
     void writerLoop();
     void writeRegistry();
-    static bool sameRecord(const DownloadOperation::Record& a, const DownloadOperation::Record& b);
     static QByteArray entryBytes(const DownloadOperation::Record& record);
 
     const QString m_registryPath;
